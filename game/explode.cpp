@@ -1,0 +1,3 @@
+// Placeholder.
+#include "game/explode.h"
+void Explode() {}

@@ -1,0 +1,3 @@
+// Placeholder.
+#include "game/new_field.h"
+void NewField() {}

@@ -1,0 +1,3 @@
+// Placeholder.
+#include "game/victory.h"
+void Victory() {}

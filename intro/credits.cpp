@@ -1,0 +1,3 @@
+// Placeholder.
+#include "intro/credits.h"
+void ShowCredits() {}

@@ -1,0 +1,5 @@
+// Placeholder.
+#include "intro/intro.h"
+void Intro() {}
+void ShowTitle() {}
+void FlashTitle() {}

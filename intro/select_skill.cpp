@@ -1,0 +1,3 @@
+// Placeholder.
+#include "intro/select_skill.h"
+void SelectSkill() {}

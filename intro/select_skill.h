@@ -1,0 +1,4 @@
+// The skill selection and the taunt.
+#pragma once
+
+void SelectSkill();

@@ -1,0 +1,9 @@
+#include "platform/power_on.h"
+
+#include "platform/bgi_blocks.h"
+#include "platform/machine/machine.h"
+
+void PowerOn() {
+  machine::TheMachine().Reset();
+  RepairEmbeddedBlocks();
+}

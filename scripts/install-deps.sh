@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the game and the tests need.
+# Usage: scripts/install-deps.sh [build|test]
+#   build: what building and running ZEMK needs
+#   test:  also what the tests need (Xvfb, xdotool, mingw-w64, wine, sox)
+set -euo pipefail
+mode=${1:-build}
+
+build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
+            hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
+            libgtest-dev libgmock-dev libbenchmark-dev)
+test_pkgs=(clang xvfb xdotool x11-utils imagemagick sox
+           g++-mingw-w64-x86-64 wine wine64 procps)
+
+pkgs=("${build_pkgs[@]}")
+if [ "$mode" = test ]; then pkgs+=("${test_pkgs[@]}"); fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
