@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# ZEMKLAUNCH.exe under wine: with a stand-in ZEMK.exe in the current directory it is
+# started once with no arguments; without one nothing starts; both end with exit code 0.
+# Usage: windows_launcher_test.sh LAUNCHER.exe
+set -euo pipefail
+launcher=$1
+if ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-gcc >/dev/null; then
+  echo "wine or mingw-w64 missing: skipped"; exit 77
+fi
+
+work=$(mktemp -d /tmp/zemk-wine-XXXXXX)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+# The stand-in game writes its argument count into started.txt beside it.
+cat > "$work/standin.c" <<'C'
+#include <stdio.h>
+int main(int argc, char **argv) {
+  (void)argv;
+  FILE *f = fopen("started.txt", "a");
+  if (f) { fprintf(f, "%d\n", argc - 1); fclose(f); }
+  return 0;
+}
+C
+x86_64-w64-mingw32-gcc -static -o "$work/ZEMK.exe" "$work/standin.c"
+
+run_launcher() {  # run in directory $1; prints the launcher's exit code
+  local dir=$1 code=0
+  (cd "$dir" && run_wine wine "$launcher" 2>/dev/null) || code=$?
+  wineserver -w
+  echo "$code"
+}
+run_wine() {
+  if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then "$@"; else xvfb-run -a "$@"; fi
+}
+
+run_wine wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+
+mkdir -p "$work/with" "$work/without"
+cp "$work/ZEMK.exe" "$work/with/"
+
+code=$(run_launcher "$work/with")
+[ "$code" = 0 ] || { echo "FAIL: launcher exit code $code with the game"; exit 1; }
+[ -f "$work/with/started.txt" ] || { echo "FAIL: the game was not started"; exit 1; }
+[ "$(tr -d '\r' < "$work/with/started.txt")" = 0 ] || { echo "FAIL: started as: $(cat "$work/with/started.txt")"; exit 1; }
+
+code=$(run_launcher "$work/without")
+[ "$code" = 0 ] || { echo "FAIL: launcher exit code $code without the game"; exit 1; }
+[ ! -e "$work/without/started.txt" ] || { echo "FAIL: something started without the game"; exit 1; }
+echo "windows launcher: ok"
