@@ -1,5 +1,90 @@
-// Placeholder.
+// The intro: the animated title with its jingle, the credits and the skill selection.
 #include "intro/intro.h"
-void Intro() {}
-void ShowTitle() {}
-void FlashTitle() {}
+
+#include <cstdint>
+
+#include "game/state.h"
+#include "intro/credits.h"
+#include "intro/select_skill.h"
+#include "platform/graph.h"
+#include "platform/pc.h"
+#include "sound/notes.h"
+
+namespace {
+
+struct PhraseNote {
+  double duration;  // seconds
+  int16_t octave;
+  uint8_t note;
+};
+
+// The title's jingle: nine notes every cycle, then the three-note tail that
+// every fourth cycle leaves out.
+constexpr PhraseNote kPhrase[] = {
+    {0.24, -1, 0}, {0.24, -1, 1}, {0.24, -1, 4}, {0.24, -1, 5}, {0.24, -1, 7}, {0.24, -1, 5},
+    {0.24, -1, 4}, {0.24, -1, 1}, {0.48, -1, 0}, {0.24, -1, 0}, {0.24, -1, 1}, {0.36, -1, 0},
+};
+constexpr int kPhraseHead = 9;
+
+void Play(const PhraseNote& n) { PlayNote(n.duration, n.octave, n.note); }
+
+}  // namespace
+
+void Intro() {
+  PrizeShown = false;
+  ShowTitle();
+  ShowCredits();
+  SelectSkill();
+}
+
+// The title text in a new colour, one of 9 to 14; drawn over itself it recolours it.
+void FlashTitle() {
+  SetColor(RandomBelow(6) + 9);
+  OutTextXY(50, 200, "VELTRAMOSK");
+}
+
+// The blue title screen; the jingle repeats with the title flashing before every note
+// until a key is found waiting after a note or a pause. That key stays in the buffer.
+void ShowTitle() {
+  ClearViewPort();
+  SetBkColor(1);
+  SetTextStyle(DefaultFont, 0, 2);
+  SetColor(4);
+  OutTextXY(162, 32, "Quibbrack presents");
+  SetColor(14);
+  OutTextXY(160, 30, "Quibbrack presents");
+  SetColor(3);
+  OutTextXY(51, 421, "TRY TO OVERCOME SEVERAL MINEFIELDS");
+  SetColor(12);
+  OutTextXY(50, 420, "TRY TO OVERCOME SEVERAL MINEFIELDS");
+  SetTextStyle(TriplexFont, 0, 7);
+  TitleCycle = 0;
+
+  for (;;) {
+    // A key left over from the screen before does not end the title.
+    FlushKeys();
+    for (int i = 0; i < kPhraseHead; ++i) {
+      FlashTitle();
+      Play(kPhrase[i]);
+      if (KeyWaiting()) return;
+    }
+    FlashTitle();
+    if (TitleCycle == 3) {
+      Pause(1000);
+      TitleCycle = -1;
+    } else {
+      Play(kPhrase[9]);
+      if (KeyWaiting()) return;
+      FlashTitle();
+      Play(kPhrase[10]);
+      if (KeyWaiting()) return;
+      FlashTitle();
+      Play(kPhrase[11]);
+      if (KeyWaiting()) return;
+      FlashTitle();
+    }
+    Pause(500);
+    ++TitleCycle;
+    if (KeyWaiting()) return;
+  }
+}
