@@ -84,3 +84,4 @@ void PortOut(uint16_t port, uint8_t value) { M().PortOut(port, value); }
 
 void NoteToneOn(uint16_t hz) { M().host().ToneOn(hz); }
 void NoteToneOff() { M().host().ToneOff(); }
+void NoteLoopPass() { M().host().LoopPass(); }

@@ -43,3 +43,5 @@ void PortOut(uint16_t port, uint8_t value);
 // Tells a recording host which tone the driver starts or stops; nothing happens on a real PC.
 void NoteToneOn(uint16_t hz);
 void NoteToneOff();
+// Tells a checking host that a pass of the play loop begins; nothing happens on a real PC.
+void NoteLoopPass();

@@ -51,6 +51,8 @@ class Host {
   // Diagnostic tone record (StartTone / StopTone of the driver).
   virtual void ToneOn(uint16_t /*hz*/) {}
   virtual void ToneOff() {}
+  // Diagnostic: a pass of the game's main loop begins (its state is consistent here).
+  virtual void LoopPass() {}
 };
 
 class Machine {
