@@ -1,4 +1,58 @@
-// Placeholder.
+// The spark and the bomb, drawn straight onto the screen at the current board scale.
 #include "pictures/bomb.h"
-void DrawSpark(int16_t, int16_t, int16_t, int16_t) {}
-void DrawBomb(int16_t, int16_t) {}
+
+#include "pictures/tank.h"
+#include "platform/graph.h"
+
+// An eight-pointed star around the core square (x - s, y - s)..(x + s, y + s), filled in c.
+// The fill stops at any pixel of colour c already inside the outline; with s = 0 the
+// outline is the single pixel (x, y) and the fill, seeded on it, paints nothing.
+void DrawSpark(int16_t x, int16_t y, int16_t s, int16_t c) {
+  MoveTo(x - s, y);
+  SetColor(c);
+  LineRel(-s, -s);
+  LineRel(s, 0);
+  LineRel(0, -s);
+  LineRel(s, s);
+  LineRel(s, -s);
+  LineRel(0, s);
+  LineRel(s, 0);
+  LineRel(-s, s);
+  LineRel(s, s);
+  LineRel(-s, 0);
+  LineRel(0, s);
+  LineRel(-s, -s);
+  LineRel(-s, s);
+  LineRel(0, -s);
+  LineRel(-s, 0);
+  LineRel(s, -s);
+  SetFillStyle(SolidFill, c);
+  FloodFill(x, y, c);
+}
+
+// A dark-grey ball centred on (x, y) with a white highlight, a three-coloured fuse
+// bending over to the right and a yellow-in-light-red spark at its end. Leaves colour 14
+// and a solid fill in 14, which the victory's closing messages rely on.
+void DrawBomb(int16_t x, int16_t y) {
+  SetColor(8);
+  Circle(x, y, Scale(75));
+  SetFillStyle(SolidFill, 8);
+  FloodFill(x, y, 8);
+
+  SetColor(15);
+  SetFillStyle(SolidFill, 15);
+  Circle(x - Scale(30), y - Scale(30), Scale(20));
+  FloodFill(x - Scale(30), y - Scale(30), 15);
+
+  // With small cells the light-grey and dark-grey arcs share a centre, so only the dark one shows.
+  Arc(x + Scale(45), y - Scale(75), 90, 180, Scale(50));
+  SetColor(7);
+  Arc(x + Scale(50), y - Scale(75), 90, 180, Scale(50));
+  SetColor(8);
+  Arc(x + Scale(55), y - Scale(75), 90, 180, Scale(50));
+
+  const int16_t sx = static_cast<int16_t>(x + Scale(75));
+  const int16_t sy = static_cast<int16_t>(y - Scale(125));
+  DrawSpark(sx, sy, Scale(15), 12);
+  DrawSpark(sx, sy, Scale(5), 14);
+}
