@@ -1,7 +1,171 @@
-// Placeholder.
+// Board-scaled drawing and the tank sprite. The tank is drawn once per board size
+// at start-up in design values (5 to a pixel with large cells, 10 with small ones)
+// and captured as an image; from then on it is only ever put.
 #include "pictures/tank.h"
+
 #include "game/state.h"
-int16_t Scale(int16_t v) { return static_cast<int16_t>(SmallCells == 0 ? v / 5 : v / 10); }
-void DrawTank() {}
-void BuildTankSprites() {}
-void PutTank(int) {}
+#include "platform/graph.h"
+#include "platform/pc.h"
+
+int16_t Scale(int16_t v) {
+  // Integer division truncates toward zero: Scale(-5) is 0 with small cells.
+  return static_cast<int16_t>(SmallCells == 0 ? v / 5 : v / 10);
+}
+
+namespace {
+
+// The screen pixel of design point (a, b).
+int PX(int16_t a) { return TankX + Scale(a); }
+int PY(int16_t b) { return TankY + Scale(b); }
+
+void MoveToDesign(int16_t a, int16_t b) { MoveTo(PX(a), PY(b)); }
+void LineBy(int16_t c, int16_t d) { LineRel(Scale(c), Scale(d)); }
+// A line from design point (a, b) by the design offset (c, d).
+void LineFrom(int16_t a, int16_t b, int16_t c, int16_t d) {
+  MoveToDesign(a, b);
+  LineBy(c, d);
+}
+void BarDesign(int16_t a1, int16_t b1, int16_t a2, int16_t b2) { Bar(PX(a1), PY(b1), PX(a2), PY(b2)); }
+void RectangleDesign(int16_t a1, int16_t b1, int16_t a2, int16_t b2) {
+  Rectangle(PX(a1), PY(b1), PX(a2), PY(b2));
+}
+
+// The captured square of each board size: one pixel more than the cell pitch each way.
+struct SpritePass {
+  uint8_t small_cells;
+  int16_t tank_x, tank_y;
+  int x1, y1, x2, y2;
+  void** image;
+};
+
+}  // namespace
+
+void DrawTank() {
+  // The four track ends.
+  SetFillStyle(SolidFill, 2);
+  BarDesign(0, 0, 40, 40);
+  BarDesign(160, 0, 200, 40);
+  BarDesign(0, 160, 40, 200);
+  BarDesign(160, 160, 200, 200);
+
+  // The hull's front and rear edges and the tracks' outer edges.
+  SetColor(2);
+  LineFrom(40, 20, 120, 0);
+  LineFrom(40, 180, 120, 0);
+  LineFrom(0, 40, 0, 120);
+  LineFrom(200, 40, 0, 120);
+
+  // The cross-shaped body: hull and the track sides between the ends.
+  SetFillStyle(SolidFill, 10);
+  FloodFill(PX(50), PY(50), 2);
+
+  // The tracks' inner edges.
+  SetColor(2);
+  LineFrom(40, 40, 0, 120);
+  LineFrom(160, 40, 0, 120);
+
+  // The engine grille: lines on even screen columns and rows, so the odd-odd
+  // pixels keep the hull's light green.
+  SetColor(8);
+  for (int x = PX(50); x <= PX(150); ++x) {
+    if (x % 2 == 0) {
+      MoveTo(x, PY(150));
+      LineRel(0, Scale(25));
+    }
+  }
+  for (int y = PY(150); y <= PY(175); ++y) {
+    if (y % 2 == 0) {
+      MoveTo(PX(50), y);
+      LineRel(Scale(100), 0);
+    }
+  }
+}
+
+void BuildTankSprites() {
+  SetBkColor(4);
+  // Small first, so that the large picture is what stays on the screen.
+  const SpritePass passes[] = {
+      {1, 580, 383, 576, 376, 604, 404, &SmallTankImage},
+      {0, 550, 350, 542, 336, 598, 392, &LargeTankImage},
+  };
+  for (const SpritePass& p : passes) {
+    SmallCells = p.small_cells;
+    ClearViewPort();
+    TankX = p.tank_x;
+    TankY = p.tank_y;
+
+    // The light-red square the image is captured with; it becomes the margin.
+    SetFillStyle(SolidFill, 12);
+    Bar(p.x1, p.y1, p.x2, p.y2);
+
+    DrawTank();
+
+    // Barrel outline, widening at the tip.
+    SetColor(8);
+    LineFrom(96, 40, 10, 0);
+    LineFrom(96, 40, 0, -90);
+    LineBy(-5, -10);
+    LineBy(20, 0);
+    LineBy(-5, 10);
+    LineBy(0, 90);
+
+    SetFillStyle(SolidFill, 3);
+    FloodFill(PX(100), PY(25), 8);
+
+    // The grille's frame.
+    SetColor(8);
+    RectangleDesign(50, 150, 150, 175);
+
+    // The turret: rounded lower half, flat top.
+    SetColor(8);
+    Arc(PX(100), PY(100), 180, 0, Scale(40));
+    LineFrom(60, 100, 0, -20);
+    LineBy(20, -40);
+    LineBy(40, 0);
+    LineBy(20, 40);
+    LineBy(0, 20);
+
+    SetFillStyle(SolidFill, 7);
+    FloodFill(PX(100), PY(100), 8);
+
+    // The light on the turret's left and top.
+    SetColor(15);
+    LineFrom(60, 100, 0, -20);
+    LineBy(20, -40);
+    LineBy(40, 0);
+
+    // The barrel lit light cyan on the left, shaded light blue on the right.
+    SetColor(11);
+    LineFrom(96, 40, 10, 0);
+    LineFrom(96, 40, 0, -90);
+    LineBy(-5, -10);
+    LineBy(10, 0);
+    SetColor(9);
+    LineBy(10, 0);
+    LineBy(-5, 10);
+    LineBy(0, 90);
+
+    // The hatch: green with a light-green rim.
+    SetColor(10);
+    SetFillStyle(SolidFill, 2);
+    Circle(PX(100), PY(100), Scale(20));
+    FloodFill(PX(100), PY(100), 10);
+
+    // A small green block below the hatch's centre, rimmed in the same light green.
+    BarDesign(95, 110, 105, 130);
+    RectangleDesign(95, 110, 105, 130);
+
+    uint16_t size = ImageSize(p.x1, p.y1, p.x2, p.y2);
+    void* image = AllocBlock(size);
+    GetImage(p.x1, p.y1, p.x2, p.y2, image);
+    *p.image = image;
+  }
+}
+
+void PutTank(int op) {
+  if (SmallCells == 0) {
+    PutImage(TankX, TankY, LargeTankImage, op);
+  } else if (SmallCells == 1) {
+    PutImage(TankX, TankY, SmallTankImage, op);
+  }
+}
