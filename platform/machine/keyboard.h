@@ -36,6 +36,10 @@ class Keyboard {
   bool BreakPending() const { return break_flag_; }
   void ClearBreak() { break_flag_ = false; }
   bool IsDown(KeyCode key) const;
+  bool CapsLockOn() const { return caps_lock_; }
+  bool NumLockOn() const { return num_lock_; }
+  // Entries waiting in the buffer (a pending second half not counted).
+  int Buffered() const { return count_; }
   // Bumps on every event, so a host can tell that something happened.
   uint64_t Events() const { return events_; }
 
@@ -55,6 +59,8 @@ class Keyboard {
   bool break_flag_ = false;
   bool caps_lock_ = false;
   bool num_lock_ = true;
+  bool alt_composing_ = false;  // keypad digits typed while Alt is down
+  uint8_t alt_code_ = 0;        // the character code they make so far
   std::array<uint8_t, 32> down_{};  // bit set of make codes held, normal and extended
   uint64_t events_ = 0;
 };
