@@ -160,6 +160,7 @@ void StepPause(uint16_t n) {
 
 void PlayLoop() {
   for (;;) {
+    NoteLoopPass();
     PrevBombsNear = BombsNear;
     BombsNear = 0;
     Cell(TankRow, TankCol) = CellVisited;
