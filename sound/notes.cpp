@@ -1,11 +1,54 @@
-// Placeholder.
+// Pauses, key waits, beeps and tempered notes, on the delay, the keyboard buffer
+// and the tone driver.
 #include "sound/notes.h"
+
+#include <cmath>
+
 #include "platform/pc.h"
 #include "sound/tone_driver.h"
+
+namespace {
+
+// The low 16 bits of x rounded to the nearest integer (halves away from zero).
+uint16_t RoundLowWord(long double x) {
+  if (!std::isfinite(x)) return 0;
+  long double low = std::fmod(std::round(x), 65536.0L);
+  if (low < 0) low += 65536.0L;
+  return static_cast<uint16_t>(low);
+}
+
+}  // namespace
+
+// 25 delay units of 40 us: one Pause unit is a millisecond. The product is taken in 16 bits.
 void Pause(uint16_t n) { SpinDelay(static_cast<uint16_t>(25 * n)); }
-void FlushKeys() { while (KeyWaiting()) TakeKey(); }
-void WaitKey() { FlushKeys(); while (!KeyWaiting()) {} }
+
+void FlushKeys() {
+  while (KeyWaiting()) TakeKey();
+}
+
+// The key that ends the wait stays in the buffer for the next screen's flush.
+void WaitKey() {
+  FlushKeys();
+  while (!KeyWaiting()) {
+  }
+}
+
 void ToneOn(uint16_t hz) { StartTone(hz); }
 void ToneOff() { StopTone(); }
-void Beep(uint16_t n, uint16_t hz) { ToneOn(hz); Pause(n); ToneOff(); }
-void PlayNote(double, int16_t, uint8_t) {}
+
+void Beep(uint16_t n, uint16_t hz) {
+  ToneOn(hz);
+  Pause(n);
+  ToneOff();
+}
+
+// Note 10 of octave 0 is 440 Hz; each note number is a semitone, each octave a factor of 2.
+// The duration counts thousands of Pause units, seconds when a Pause unit is a millisecond.
+void PlayNote(double duration, int16_t octave, uint8_t note) {
+  int steps_below = 10 - static_cast<int>(note);
+  long double e = static_cast<long double>(octave) - static_cast<long double>(steps_below) / 12.0L;
+  uint16_t hz = RoundLowWord(440.0L * std::exp(e * std::log(2.0L)));
+  StartTone(hz);
+  Pause(RoundLowWord(static_cast<long double>(duration) * 1000.0L));
+  StopTone();
+}

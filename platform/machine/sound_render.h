@@ -1,6 +1,7 @@
 // Turns the timeline of sound events into 16-bit mono samples: OPL2 register
-// writes through AdPlug's Nuked OPL3 emulator, speaker changes as a band-limited
-// square wave. Each event takes effect at its exact sample.
+// writes through AdPlug's Nuked OPL3 emulator (run at the chip's own 49716 Hz and
+// resampled), speaker changes as a band-limited square wave. Each event takes
+// effect at its exact sample.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,8 @@ class SoundEventQueue : public SoundSink {
   bool Pop(SoundEvent& event);                   // audio thread
   // Audio thread: the oldest waiting event, or nullptr.
   const SoundEvent* Peek();
+  // Events Push dropped because the queue was full.
+  uint64_t Dropped() const;
 
  private:
   struct Impl;
