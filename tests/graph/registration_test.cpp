@@ -61,8 +61,11 @@ TEST_F(Registration, DamagedBlockFailsWithItsCodeAndMessageAndRepairRestoresIt) 
     EXPECT_EQ(GraphResult(), grOk);
     EXPECT_STREQ(GraphErrorMsg(code), r.font ? "Invalid font file ()" : "Invalid device driver file ()");
     // The others are untouched.
-    for (const Row& other : kRows)
-      if (&other != &r) EXPECT_EQ(Register(other, other.block->data), other.number) << other.name;
+    for (const Row& other : kRows) {
+      if (&other != &r) {
+        EXPECT_EQ(Register(other, other.block->data), other.number) << other.name;
+      }
+    }
 
     RepairEmbeddedBlocks();
     EXPECT_EQ(Register(r, r.block->data), r.number);

@@ -135,7 +135,9 @@ TEST_F(ToneDriverTest, NewToneOnASoundingOneKeepsTheKeyOn) {
   Writes writes = recorder.OplWrites();
   ASSERT_EQ(writes.size(), 20u);
   for (const auto& [reg, value] : writes) {
-    if (reg == 0xB8) EXPECT_NE(value & 0x20, 0);  // never keyed off in between
+    if (reg == 0xB8) {
+      EXPECT_NE(value & 0x20, 0);  // never keyed off in between
+    }
   }
   EXPECT_EQ(M().opl.Register(0xA8), 0x41);
   EXPECT_EQ(M().opl.Register(0xB8), 0x36);  // block 5, F-number 577, key on
