@@ -1,0 +1,63 @@
+// Measures how long the desktop host's waits really last: SpinDelay of n Pause
+// units (n ms) against the wall clock, and the CPU time a wait burns.
+// Built and run by bench/sdl_desktop_measure.sh against the build's libraries.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host_sdl/sdl_host.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main() {
+  machine::Machine& m = machine::TheMachine();
+  m.Reset();
+  std::string error;
+  sdl_host::Options options;
+  options.audio = false;
+  auto host = sdl_host::SdlHost::Open(m, options, error);
+  if (!host) {
+    std::fprintf(stderr, "wait_probe: %s\n", error.c_str());
+    return 1;
+  }
+  m.AttachHost(host.get());
+  std::printf("%-8s %6s %11s %11s %11s %11s %7s\n", "pause", "reps", "mean err", "min err", "99% err", "max err",
+              "cpu %");
+  for (int ms : {1, 2, 5, 10, 30, 240}) {
+    const int reps = ms >= 100 ? 10 : 2000 / ms;
+    std::vector<double> errors;
+    const double cpu0 = CpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) {
+      host->OnPoll();  // the game looks at the keyboard between pauses, as it does
+      const auto start = std::chrono::steady_clock::now();
+      host->Wait(static_cast<uint64_t>(ms) * 1'000'000);
+      const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      errors.push_back(took - ms);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = CpuSeconds() - cpu0;
+    double sum = 0;
+    for (double e : errors) sum += e;
+    std::sort(errors.begin(), errors.end());
+    const double p99 = errors[static_cast<size_t>(0.99 * static_cast<double>(errors.size() - 1))];
+    std::printf("%4d ms  %6d %8.3f ms %8.3f ms %8.3f ms %8.3f ms %7.1f\n", ms, reps, sum / reps, errors.front(), p99,
+                errors.back(), 100 * cpu / wall);
+  }
+  m.AttachHost(nullptr);
+  return 0;
+}
