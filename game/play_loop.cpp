@@ -103,9 +103,9 @@ void PlainMove(Direction d) {
   }
 }
 
+// Each test reads the board size afresh: a bomb step may have laid a field of the
+// other size before the later tests of the same pass.
 void TryMoves() {
-  const int16_t cell = Scale(280);
-
   if (ReadScanCode() == ScanUp && Cell(TankRow - 1, TankCol) == CellBomb && TankRow > 1)
     BombStep(Direction::Up, TankRow - 1, TankCol);
   if (ReadScanCode() == ScanUp && TankY > 16) PlainMove(Direction::Up);
@@ -113,7 +113,7 @@ void TryMoves() {
   // Down and Right need no edge test for the bomb: the border row and column hold none.
   if (ReadScanCode() == ScanDown && Cell(TankRow + 1, TankCol) == CellBomb)
     BombStep(Direction::Down, TankRow + 1, TankCol);
-  if (ReadScanCode() == ScanDown && TankY + cell < 392) PlainMove(Direction::Down);
+  if (ReadScanCode() == ScanDown && TankY + Scale(280) < 392) PlainMove(Direction::Down);
 
   if (ReadScanCode() == ScanLeft && Cell(TankRow, TankCol - 1) == CellBomb && TankCol > 1)
     BombStep(Direction::Left, TankRow, TankCol - 1);
@@ -121,7 +121,7 @@ void TryMoves() {
 
   if (ReadScanCode() == ScanRight && Cell(TankRow, TankCol + 1) == CellBomb)
     BombStep(Direction::Right, TankRow, TankCol + 1);
-  if (ReadScanCode() == ScanRight && TankX + cell < 600) PlainMove(Direction::Right);
+  if (ReadScanCode() == ScanRight && TankX + Scale(280) < 600) PlainMove(Direction::Right);
 }
 
 void QuitPrompt() {
