@@ -9,7 +9,7 @@ mode=${1:-build}
 build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
             libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(clang xvfb xdotool x11-utils imagemagick sox
+test_pkgs=(clang libclang-rt-dev xvfb xdotool x11-utils imagemagick sox
            g++-mingw-w64-x86-64 wine wine64 procps)
 
 pkgs=("${build_pkgs[@]}")
