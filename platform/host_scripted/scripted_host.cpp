@@ -176,16 +176,7 @@ void ScriptedHost::FindPeriod() {
 }
 
 machine::TimeOfDay ScriptedHost::Clock() {
-  constexpr uint64_t kHundredthsPerDay = 24ull * 60 * 60 * 100;
-  const machine::TimeOfDay& c = options_.clock;
-  uint64_t start = ((uint64_t(c.hour) * 60 + uint64_t(c.minute)) * 60 + uint64_t(c.second)) * 100 + uint64_t(c.hundredths);
-  uint64_t t = (start + m_.Now() / 10'000'000) % kHundredthsPerDay;
-  machine::TimeOfDay now;
-  now.hundredths = static_cast<int>(t % 100);
-  now.second = static_cast<int>(t / 100 % 60);
-  now.minute = static_cast<int>(t / 6000 % 60);
-  now.hour = static_cast<int>(t / 360000);
-  return now;
+  return machine::TimeOfDayAfter(options_.clock, m_.Now());
 }
 
 void ScriptedHost::Console(std::string_view line) {

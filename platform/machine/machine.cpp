@@ -55,6 +55,19 @@ void* Machine::Allocate(size_t bytes) {
   return blocks_.back().get();
 }
 
+TimeOfDay TimeOfDayAfter(const TimeOfDay& start, uint64_t ns) {
+  constexpr uint64_t kHundredthsPerDay = 24ull * 60 * 60 * 100;
+  const uint64_t at = ((uint64_t(start.hour) * 60 + uint64_t(start.minute)) * 60 + uint64_t(start.second)) * 100 +
+                      uint64_t(start.hundredths);
+  const uint64_t t = (at + ns / 10'000'000) % kHundredthsPerDay;
+  TimeOfDay now;
+  now.hundredths = static_cast<int>(t % 100);
+  now.second = static_cast<int>(t / 100 % 60);
+  now.minute = static_cast<int>(t / 6000 % 60);
+  now.hour = static_cast<int>(t / 360000);
+  return now;
+}
+
 Machine& TheMachine() {
   static Machine the_machine;
   return the_machine;

@@ -35,6 +35,8 @@ struct RunStopped {};
 struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
+// The time of day ns of machine time after start, wrapping at midnight.
+TimeOfDay TimeOfDayAfter(const TimeOfDay& start, uint64_t ns);
 
 // What a host supplies to the machine.
 class Host {

@@ -7,21 +7,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/machine/sound_kernel.h"
+
 namespace machine {
 
 namespace {
 
 constexpr int Taps = 2 * FmSynth::HalfWidth;
 constexpr size_t Chunk = 512;
-
-double BesselI0(double x) {
-  double sum = 1, term = 1;
-  for (int k = 1; k < 40; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-  }
-  return sum;
-}
 
 }  // namespace
 
@@ -34,16 +27,11 @@ FmSynth::FmSynth(int rate)
   constexpr int W = HalfWidth;
   constexpr double Beta = 8.0;
   const double cutoff = std::min(22000.0, 0.46 * rate) / NativeRate;  // of the chip rate
-  const double i0_beta = BesselI0(Beta);
   for (int p = 0; p <= Phases; ++p) {
     double sum = 0;
     for (int j = 0; j < Taps; ++j) {
       double x = (j - W + 1) - static_cast<double>(p) / Phases;
-      double r = x / W;
-      double window = std::abs(r) >= 1 ? 0.0 : BesselI0(Beta * std::sqrt(1 - r * r)) / i0_beta;
-      double arg = 2 * cutoff * x;
-      double sinc = arg == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
-      kernel_[p][j] = sinc * window;
+      kernel_[p][j] = KaiserSinc(x, W, cutoff, Beta);
       sum += kernel_[p][j];
     }
     for (double& v : kernel_[p]) v /= sum;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/machine/sound_kernel.h"
+
 namespace machine {
 
 namespace {
@@ -11,15 +13,6 @@ namespace {
 constexpr int Taps = 2 * SpeakerSynth::EdgeHalfWidth + 1;
 constexpr int Phases = 256;
 using EdgeRow = std::array<double, Taps>;
-
-double BesselI0(double x) {
-  double sum = 1, term = 1;
-  for (int k = 1; k < 40; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-  }
-  return sum;
-}
 
 // For an edge at fraction f of a sample past sample i, row f holds the change of
 // the band-limited unit step at sample i - W + 1 + k, k = 0 .. 2W: a
@@ -31,19 +24,11 @@ const std::vector<EdgeRow>& EdgeTable() {
     constexpr double Cutoff = 0.43;  // of the sample rate
     constexpr double Beta = 7.0;
     constexpr int Fine = 16;  // integration steps per table phase
-    const double i0_beta = BesselI0(Beta);
     // Step response sampled every 1 / Phases of a sample from -W to W.
     constexpr int Points = 2 * W * Phases;
     std::vector<double> step(Points + 1, 0.0);
     double sum = 0;
-    auto impulse = [&](double x) {
-      double r = x / W;
-      if (r <= -1 || r >= 1) return 0.0;
-      double window = BesselI0(Beta * std::sqrt(1 - r * r)) / i0_beta;
-      double arg = 2 * Cutoff * x;
-      double sinc = arg == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
-      return 2 * Cutoff * sinc * window;
-    };
+    auto impulse = [&](double x) { return 2 * Cutoff * KaiserSinc(x, W, Cutoff, Beta); };
     const double dx = 1.0 / (Phases * Fine);
     for (int p = 0; p < Points; ++p) {
       for (int j = 0; j < Fine; ++j) {

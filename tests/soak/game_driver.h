@@ -178,16 +178,7 @@ class Driver : public machine::Host {
   machine::TimeOfDay Clock() override {
     ++fields_;  // only laying a new field asks for the time of day
     field_laid_ = true;
-    constexpr uint64_t kHundredthsPerDay = 24ull * 60 * 60 * 100;
-    const machine::TimeOfDay& c = options_.clock;
-    uint64_t start = ((uint64_t(c.hour) * 60 + uint64_t(c.minute)) * 60 + uint64_t(c.second)) * 100 + uint64_t(c.hundredths);
-    uint64_t t = (start + m_.Now() / 10'000'000) % kHundredthsPerDay;
-    machine::TimeOfDay now;
-    now.hundredths = static_cast<int>(t % 100);
-    now.second = static_cast<int>(t / 100 % 60);
-    now.minute = static_cast<int>(t / 6000 % 60);
-    now.hour = static_cast<int>(t / 360000);
-    return now;
+    return machine::TimeOfDayAfter(options_.clock, m_.Now());
   }
 
   void Console(std::string_view line) override { console.emplace_back(line); }
