@@ -68,9 +68,4 @@ TimeOfDay TimeOfDayAfter(const TimeOfDay& start, uint64_t ns) {
   return now;
 }
 
-Machine& TheMachine() {
-  static Machine the_machine;
-  return the_machine;
-}
-
 }  // namespace machine

@@ -107,7 +107,10 @@ class Machine {
   size_t heap_used_ = 0;
 };
 
-// The one machine of the process.
-Machine& TheMachine();
+// The one machine of the process (inline: every pixel and port access goes through it).
+inline Machine& TheMachine() {
+  static Machine the_machine;
+  return the_machine;
+}
 
 }  // namespace machine
