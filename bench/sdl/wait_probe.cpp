@@ -1,5 +1,5 @@
 // Measures how long the desktop host's waits really last: SpinDelay of n Pause
-// units (n ms) against the wall clock, and the CPU time a wait burns.
+// units (25 n delay units, n ms) against the wall clock, and the CPU time a wait burns.
 // Built and run by bench/sdl_desktop_measure.sh against the build's libraries.
 #include <sys/resource.h>
 
@@ -11,6 +11,7 @@
 
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/machine/machine.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -37,15 +38,15 @@ int main() {
   m.AttachHost(host.get());
   std::printf("%-8s %6s %11s %11s %11s %11s %7s\n", "pause", "reps", "mean err", "min err", "99% err", "max err",
               "cpu %");
-  for (int ms : {1, 2, 5, 10, 30, 240}) {
-    const int reps = ms >= 100 ? 10 : 2000 / ms;
+  for (int ms : {1, 2, 5, 10, 30, 240, 1000}) {
+    const int reps = ms >= 1000 ? 5 : ms >= 100 ? 10 : 2000 / ms;
     std::vector<double> errors;
     const double cpu0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) {
       host->OnPoll();  // the game looks at the keyboard between pauses, as it does
       const auto start = std::chrono::steady_clock::now();
-      host->Wait(static_cast<uint64_t>(ms) * 1'000'000);
+      SpinDelay(static_cast<uint16_t>(25 * ms));
       const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       errors.push_back(took - ms);
     }

@@ -500,6 +500,11 @@ bool SdlHost::HasAudio() const { return impl_->audio != 0; }
 
 void SdlHost::Service() { impl_->Service(impl_->Wall()); }
 
+void SdlHost::PresentNow() {
+  Impl& d = *impl_;
+  if (d.NeedsPresent()) d.Present(d.Wall());
+}
+
 void SdlHost::OnPoll() {
   Impl& d = *impl_;
   const uint64_t wall = d.Wall();

@@ -41,6 +41,9 @@ class SdlHost final : public machine::Host {
   bool HasAudio() const;
   // Handles every waiting window event, then presents if the screen needs it.
   void Service();
+  // Shows the screen as it is now, whatever the frame pacing: the program ends
+  // with its last drawing on display (the quit prompt's Y clears the screen black).
+  void PresentNow();
 
  private:
   struct Impl;

@@ -3,17 +3,44 @@
 //   x11_probe latency WINDOW KEYSYM X Y    presses the key and reports the milliseconds until the
 //                                          window's pixel (X, Y) changes (give up after 2 s)
 //   x11_probe pixel WINDOW X Y             prints the pixel as RRGGBB
+//   x11_probe lastframe WINDOW SECONDS     keeps hold of what the window shows and, once the
+//                                          window is gone (or after SECONDS), prints the colours
+//                                          of its last picture, "RRGGBB COUNT", most frequent first;
+//                                          exit 1 when the window was still there, 3 without Composite
+//   x11_probe firstframe SECONDS PROGRAM [ARGS...]
+//                                          starts the program and prints "window MS frame MS pid PID":
+//                                          the milliseconds from exec to its window titled ZEMK being
+//                                          viewable, and to that window showing anything but black;
+//                                          the program is left running
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#ifdef ZEMK_PROBE_COMPOSITE
+#include <X11/extensions/Xcomposite.h>
+#endif
+#include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Windows come and go under the probe's feet: a request on one that just went away is not an error here.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 unsigned long Pixel(Display* display, Window window, int x, int y) {
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -85,11 +112,118 @@ int Latency(Display* display, Window window, const char* keysym, int x, int y) {
   return 0;
 }
 
+#ifdef ZEMK_PROBE_COMPOSITE
+// The window's contents live in a pixmap of their own once the window is redirected; a
+// name for that pixmap keeps it, and with it the last picture, after the window is destroyed.
+int LastFrame(Display* display, Window window, double seconds) {
+  int event_base = 0, error_base = 0;
+  if (!XCompositeQueryExtension(display, &event_base, &error_base)) {
+    std::fprintf(stderr, "x11_probe: no Composite extension\n");
+    return 3;
+  }
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) {
+    std::fprintf(stderr, "x11_probe: no such window\n");
+    return 2;
+  }
+  XSelectInput(display, window, StructureNotifyMask);
+  XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+  const Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  bool gone = false;
+  while (!gone && MsSince(start) < seconds * 1000) {
+    while (XPending(display) > 0) {
+      XEvent ev;
+      XNextEvent(display, &ev);
+      if (ev.type == DestroyNotify || ev.type == UnmapNotify) gone = true;
+    }
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  XImage* image = XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    std::fprintf(stderr, "x11_probe: the window's picture could not be read\n");
+    return 2;
+  }
+  std::map<unsigned long, long> counts;
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) ++counts[XGetPixel(image, x, y) & 0xFFFFFF];
+  }
+  XDestroyImage(image);
+  XFreePixmap(display, pixmap);
+  std::vector<std::pair<unsigned long, long>> sorted(counts.begin(), counts.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [rgb, count] : sorted) std::printf("%06lX %ld\n", rgb, count);
+  return gone ? 0 : 1;
+}
+#endif
+
+// The viewable top-level window titled ZEMK, or None.
+Window FindGameWindow(Display* display) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = None;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return None;
+  for (unsigned i = 0; i < count && found == None; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+      XWindowAttributes attributes;
+      if (std::strcmp(name, "ZEMK") == 0 && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+int FirstFrame(Display* display, double seconds, char** argv) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return 2;
+  if (pid == 0) {
+    execvp(argv[0], argv);
+    std::_Exit(127);
+  }
+  double window_ms = -1, frame_ms = -1;
+  Window window = None;
+  while (frame_ms < 0 && MsSince(start) < seconds * 1000) {
+    if (window == None) {
+      window = FindGameWindow(display);
+      if (window != None) window_ms = MsSince(start);
+    }
+    if (window != None) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display, window, &a) != 0) {
+        // The corners and the middle: every screen of the game colours at least one of them.
+        const int points[5][2] = {{4, 4}, {a.width - 5, 4}, {a.width / 2, a.height / 2}, {4, a.height - 5},
+                                  {a.width - 5, a.height - 5}};
+        for (const auto& p : points) {
+          const unsigned long rgb = Pixel(display, window, p[0], p[1]);
+          if (rgb != 0 && rgb != ~0ul) {
+            frame_ms = MsSince(start);
+            break;
+          }
+        }
+      }
+    }
+    if (frame_ms < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  std::printf("window %.1f frame %.1f pid %d\n", window_ms, frame_ms, static_cast<int>(pid));
+  return frame_ms < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x11_probe close|latency|pixel WINDOW ...\n");
+    std::fprintf(stderr, "usage: x11_probe close|latency|pixel|lastframe WINDOW ... | firstframe SECONDS PROGRAM...\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -97,7 +231,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "x11_probe: cannot open display\n");
     return 2;
   }
+  XSetErrorHandler(IgnoreErrors);
   const std::string command = argv[1];
+  if (command == "firstframe" && argc >= 4) {
+    const int status = FirstFrame(display, std::atof(argv[2]), argv + 3);
+    XCloseDisplay(display);
+    return status;
+  }
   const auto window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
   int status = 2;
   if (command == "close") {
@@ -107,6 +247,13 @@ int main(int argc, char** argv) {
   } else if (command == "pixel" && argc == 5) {
     std::printf("%06lX\n", Pixel(display, window, std::atoi(argv[3]), std::atoi(argv[4])));
     status = 0;
+  } else if (command == "lastframe" && argc == 4) {
+#ifdef ZEMK_PROBE_COMPOSITE
+    status = LastFrame(display, window, std::atof(argv[3]));
+#else
+    std::fprintf(stderr, "x11_probe: built without Composite\n");
+    status = 3;
+#endif
   } else {
     std::fprintf(stderr, "x11_probe: bad arguments\n");
   }

@@ -25,6 +25,8 @@ int main() {
   } catch (const machine::ProgramExit& exit) {
     code = exit.code;
   }
+  // What the game drew last stays on display, as on the PC, until the window goes.
+  host->PresentNow();
   pc.AttachHost(nullptr);
   return code;
 }
