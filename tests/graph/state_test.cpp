@@ -10,6 +10,8 @@
 #include "tests/graph/raster_fixture.h"
 
 // Counts heap allocations, so that a test can tell whether a call takes memory.
+// (g++ takes the free of a block from this operator new for a mismatch once inlined.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> allocations{0};
 }

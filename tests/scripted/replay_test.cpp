@@ -1,9 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,7 +86,7 @@ TEST(ReplayRun, DamagedBlockEndsWithItsLineThenTheExitLine) {
   std::vector<std::string> lines = run.Lines();
   ASSERT_EQ(lines.size(), 2u) << run.out;
   EXPECT_EQ(lines[0].rfind("Gothic: ", 0), 0u) << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex("exit 1 at [0-9]+"))) << lines[1];
+  EXPECT_THAT(lines[1], testing::MatchesRegex("exit 1 at [0-9]+")) << lines[1];
 }
 
 TEST(ReplayRun, LastLineTellsHowTheRunEnded) {
@@ -102,7 +102,7 @@ TEST(ReplayRun, LastLineTellsHowTheRunEnded) {
   EXPECT_EQ(run.LastLine(), "stopped at 5350");  // 5000 ms after the tap's release
 
   run = test::RunReplay({"--keys", "-"}, {}, "20 tap Break\n");
-  EXPECT_TRUE(std::regex_match(run.LastLine(), std::regex("exit 255 at [0-9]+"))) << run.out;
+  EXPECT_THAT(run.LastLine(), testing::MatchesRegex("exit 255 at [0-9]+")) << run.out;
 }
 
 TEST(ReplayRun, ShotsAreFullScreensOfStandardColours) {
@@ -147,9 +147,9 @@ TEST(ReplayRun, LogsAndSoundHaveTheirFormats) {
       {"--until", "1500", "--opl-log", "opl.txt", "--tone-log", "tones.txt", "--wav", "run.wav"});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string& line : test::SplitLines(test::ReadFile(run.Path("opl.txt"))))
-    EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+\\.[0-9]{3} [0-9A-F]{2} [0-9A-F]{2}"))) << line;
+    EXPECT_THAT(line, testing::MatchesRegex("[0-9]+\\.[0-9]{3} [0-9A-F]{2} [0-9A-F]{2}")) << line;
   for (const std::string& line : test::SplitLines(test::ReadFile(run.Path("tones.txt"))))
-    EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+\\.[0-9]{3} (on [0-9]+|off)"))) << line;
+    EXPECT_THAT(line, testing::MatchesRegex("[0-9]+\\.[0-9]{3} (on [0-9]+|off)")) << line;
   test::Wav wav = test::ReadWav(run.Path("run.wav"));
   EXPECT_EQ(wav.rate, 48000);
   EXPECT_EQ(wav.channels, 1);
