@@ -63,6 +63,14 @@ TEST(ReplayArguments, BadArgumentsGiveStatus2OneLineAndNoFiles) {
   }
 }
 
+TEST(ReplayArguments, HelpPrintsTheUsageAndRunsNothing) {
+  ReplayRun run = test::RunReplay({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, testing::StartsWith("usage: zemk-replay "));
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, testing::Not(testing::HasSubstr(" at ")));  // no run, so no exit line
+}
+
 TEST(ReplayArguments, MalformedOrUnreadableScriptGivesStatus2) {
   ReplayRun run = test::RunReplay({"--shot", "0:a.png"}, "0 tap A\n\n10 hold B\n");
   EXPECT_EQ(run.status, 2);

@@ -274,7 +274,22 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   return outcome;
 }
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zemk-replay [--keys FILE] [--clock HH:MM:SS.CC] [--until MS] [--no-fm] [--corrupt NAME]\n"
+    "                   [--shot MS:FILE.png]... [--state MS:FILE.json]...\n"
+    "                   [--wav FILE.wav] [--opl-log FILE] [--tone-log FILE]\n"
+    "Runs the whole ZEMK program on a virtual clock from 0 ms, pressing the keys of the\n"
+    "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input).\n";
+
+}  // namespace
+
 int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
   Options options;
   try {
     options = ParseArguments(args);
