@@ -2,6 +2,7 @@
 // the cells that are always free, and the board as drawn.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -175,6 +176,7 @@ struct Board {
   int rows, cols;
   int exit_x2, exit_y2;      // the exit cell's far grid lines
 };
+void PrintTo(const Board& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
 class EachBoard : public NewFieldTest, public ::testing::WithParamInterface<Board> {};
 

@@ -2,6 +2,7 @@
 // message, the slide onto a bomb, the quit prompt.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,7 @@ struct MoveCase {
   const char* key;
   Cell2 to;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
 class PlainMove : public ::testing::TestWithParam<MoveCase> {};
 
@@ -124,6 +126,7 @@ struct EdgeCase {
   const char* key;
   std::vector<Cell2> bombs;  // bombs in the border beyond the edge are never stepped on
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
 class EdgeHold : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -201,6 +204,7 @@ struct CountCase {
   std::vector<Cell2> bombs;
   int count;
 };
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
 class NeighbourCount : public ::testing::TestWithParam<CountCase> {};
 
@@ -265,6 +269,7 @@ struct BombCase {
   const char* key;
   Cell2 bomb;
 };
+void PrintTo(const BombCase& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
 class BombStep : public ::testing::TestWithParam<BombCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <ostream>
 #include <vector>
 
 #include "platform/machine/keyboard.h"
@@ -31,6 +32,9 @@ struct TranslationCase {
   KeyCode key;
   std::vector<int> chars;       // what TakeChar gives, in order
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyTranslation : public ::testing::TestWithParam<TranslationCase> {};
 

@@ -2,6 +2,7 @@
 // look depends on it, and how they are put.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,7 @@ struct Sprite {
   int16_t tank_x, tank_y;        // TankX, TankY while it was drawn
   int left, right, top, bottom;  // light-red margins
 };
+void PrintTo(const Sprite& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
 const Sprite kLarge{"Large", 0, 542, 336, 598, 392, 550, 350, 8, 8, 2, 2};
 const Sprite kSmall{"Small", 1, 576, 376, 604, 404, 580, 383, 4, 4, 1, 1};
