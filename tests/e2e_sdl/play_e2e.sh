@@ -258,10 +258,15 @@ echo "memory (VmRSS kB): before the storm $rss_before, after it $rss_storm, back
 # Reported, not asserted: memory figures belong to the measurements (and mean little
 # under AddressSanitizer, which keeps freed blocks).
 
-tap Escape
-sleep 0.3
+# Keys of the storm may still be queued (a slow build, such as a sanitizer's, lags behind):
+# ask again until the prompt shows, then answer it.
+for _ in $(seq 10); do
+  tap Escape
+  for _ in $(seq 20); do prompt_shown && break; sleep 0.1; done
+  prompt_shown && break
+done
 tap y
-wait_exit 10
+wait_exit 20
 [ "$code" = 1 ] || fail "quitting after the storm gave exit code $code, not 1"
 
 if [ "$failures" -gt 0 ]; then
