@@ -39,4 +39,7 @@ fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 1500
+# The real-window tests press keys against the wall clock; under the sanitizers the game
+# runs several times slower, so they run on their own after the rest.
+ctest --output-on-failure -j "$jobs" --timeout 1500 -E '^Desktop'
+ctest --output-on-failure --timeout 600 -R '^Desktop'
