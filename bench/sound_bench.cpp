@@ -13,6 +13,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/sound_analysis.h"
 #include "platform/machine/sound_render.h"
+#include "platform/machine/virtual_host.h"
 #include "platform/pc.h"
 #include "platform/power_on.h"
 #include "sound/notes.h"
@@ -22,14 +23,9 @@ namespace {
 
 constexpr int Rate = machine::SampleRate;
 
-// Virtual time, nothing else.
-class BenchHost : public machine::Host {
+// Virtual time, and the tone last asked for.
+class BenchHost : public machine::VirtualHost {
  public:
-  void OnPoll() override {}
-  void Wait(uint64_t ns) override { machine::TheMachine().Advance(ns); }
-  void OnDue() override {}
-  machine::TimeOfDay Clock() override { return {}; }
-  void Console(std::string_view) override {}
   void ToneOn(uint16_t hz) override { last_tone = hz; }
   uint16_t last_tone = 0;
 };

@@ -10,13 +10,13 @@
 
 #include "game/state.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/virtual_host.h"
 #include "platform/power_on.h"
 
 namespace test {
 
-class TestHost : public machine::Host {
+class TestHost : public machine::VirtualHost {
  public:
-  machine::TimeOfDay clock{};
   std::vector<std::string> console;
   struct Tone {
     uint64_t time_ns;
@@ -24,10 +24,6 @@ class TestHost : public machine::Host {
   };
   std::vector<Tone> tones;
 
-  void OnPoll() override {}
-  void Wait(uint64_t ns) override { machine::TheMachine().Advance(ns); }
-  void OnDue() override {}
-  machine::TimeOfDay Clock() override { return clock; }
   void Console(std::string_view line) override { console.emplace_back(line); }
   void ToneOn(uint16_t hz) override { tones.push_back({machine::TheMachine().Now(), hz}); }
   void ToneOff() override { tones.push_back({machine::TheMachine().Now(), -1}); }

@@ -11,18 +11,10 @@
 #include "pictures/tank.h"
 #include "platform/graph.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/virtual_host.h"
 #include "platform/power_on.h"
 
 namespace {
-
-class SilentHost : public machine::Host {
- public:
-  void OnPoll() override {}
-  void Wait(uint64_t ns) override { machine::TheMachine().Advance(ns); }
-  void OnDue() override {}
-  machine::TimeOfDay Clock() override { return {}; }
-  void Console(std::string_view) override {}
-};
 
 constexpr uint8_t kMarginColour = 12;
 
@@ -60,7 +52,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  SilentHost host;
+  machine::VirtualHost host;
   PowerOn();
   machine::TheMachine().AttachHost(&host);
   ClearGlobalData();
