@@ -12,3 +12,7 @@ cd ..
 scripts/sanitize.sh
 # libFuzzer over the key-script parser and zemk-replay's command line, 60 s each.
 scripts/fuzz.sh 60
+# The figures of the long runs: 10,000 fields each way (fields per second, memory growth),
+# and the scripted host's speed over the intro and an idle minute.
+build/zemk_bench_soak_bench
+build/zemk_bench_replay_speed_bench
