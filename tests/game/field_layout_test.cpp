@@ -13,39 +13,18 @@
 #include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
+#include "tests/support/expected_field.h"
 #include "tests/support/test_host.h"
 
 namespace {
 
-using Grid = std::array<std::array<int, FieldCols>, FieldRows>;
+using Grid = test::FieldGrid;
 
 constexpr int kBlue = 1, kMagenta = 5, kLightBlue = 9, kLightRed = 12, kYellow = 14;
 
-// The layout worked out from the generator's definition: the seed from the clock's
-// fields, one draw per bomb, rows top to bottom, then the zone and the cells next
-// to the start cleared.
 Grid ExpectedLayout(machine::TimeOfDay t, uint8_t small_cells, char zone) {
-  uint32_t seed = static_cast<uint32_t>(t.minute) | static_cast<uint32_t>(t.hour) << 8 |
-                  static_cast<uint32_t>(t.hundredths) << 16 | static_cast<uint32_t>(t.second) << 24;
-  const int rows = small_cells == 0 ? 7 : 14, cols = small_cells == 0 ? 10 : 20;
-  const int draws = small_cells == 0 ? 2 : 5;
-  Grid g{};
-  g[static_cast<size_t>(rows)][static_cast<size_t>(cols)] = 1;
-  for (int r = 1; r <= rows; ++r)
-    for (int i = 0; i < draws; ++i) {
-      seed = seed * 134775813u + 1u;
-      int c = static_cast<int>((uint64_t{seed} * static_cast<uint32_t>(cols)) >> 32) + 1;
-      g[static_cast<size_t>(r)][static_cast<size_t>(c)] = 2;
-    }
-  if (zone == 'N') {
-    for (int c = 1; c <= cols; ++c) g[1][static_cast<size_t>(c)] = 0;
-  } else {
-    g[1][1] = g[1][2] = g[2][1] = g[2][2] = 0;
-  }
-  g[static_cast<size_t>(rows - 1)][static_cast<size_t>(cols)] = 0;
-  g[static_cast<size_t>(rows)][static_cast<size_t>(cols - 1)] = 0;
-  g[static_cast<size_t>(rows - 1)][static_cast<size_t>(cols - 1)] = 0;
-  return g;
+  uint32_t seed = test::SeedFromClock(t);
+  return test::ExpectedField(seed, small_cells, zone);
 }
 
 Grid CurrentField() {

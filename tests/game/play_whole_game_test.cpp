@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_field.h"
 #include "tests/support/outputs.h"
 #include "tests/support/replay_run.h"
 
@@ -22,29 +23,16 @@ std::string IntroKeys(const std::string& level_key) {
   return keys + "3000 tap Enter\n4000 tap Space\n";
 }
 
-using Grid = std::array<std::array<int, 23>, 17>;
+using Grid = test::FieldGrid;
 
 // The field the generator lays for a seed as the play loop shows it, and the seed
 // after the last draw.
 Grid Layout(uint32_t seed, int small_cells, char zone, uint32_t& seed_after) {
-  const int rows = small_cells == 0 ? 7 : 14, cols = small_cells == 0 ? 10 : 20, draws = small_cells == 0 ? 2 : 5;
-  Grid g{};
-  for (int r = 1; r <= rows; ++r)
-    for (int i = 0; i < draws; ++i) {
-      seed = seed * 134775813u + 1u;
-      g[static_cast<size_t>(r)][static_cast<size_t>((uint64_t{seed} * static_cast<uint32_t>(cols)) >> 32) + 1] = 2;
-    }
-  if (zone == 'N') {
-    for (int c = 1; c <= cols; ++c) g[1][static_cast<size_t>(c)] = 0;
-  } else {
-    g[1][1] = g[1][2] = g[2][1] = g[2][2] = 0;
-  }
-  g[static_cast<size_t>(rows - 1)][static_cast<size_t>(cols)] = 0;
-  g[static_cast<size_t>(rows)][static_cast<size_t>(cols - 1)] = 0;
-  g[static_cast<size_t>(rows - 1)][static_cast<size_t>(cols - 1)] = 0;
-  // The play loop's first pass marks the tank's cell, over a bomb drawn there too.
-  g[static_cast<size_t>(rows)][static_cast<size_t>(cols)] = 1;
   seed_after = seed;
+  Grid g = test::ExpectedField(seed_after, small_cells, zone);
+  // The play loop's first pass marks the tank's cell, over a bomb drawn there too.
+  const int rows = small_cells == 0 ? 7 : 14, cols = small_cells == 0 ? 10 : 20;
+  g[static_cast<size_t>(rows)][static_cast<size_t>(cols)] = 1;
   return g;
 }
 
