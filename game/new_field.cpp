@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/state.h"
+#include "game/status_bar.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
 
@@ -84,12 +85,7 @@ void NewField() {
 
   SetLineStyle(0, 0, 1);
 
-  // The empty status bar, magenta with its blue shadow below and to the right.
-  SetFillStyle(SolidFill, 5);
-  Bar(9, 430, 620, 460);
-  SetFillStyle(SolidFill, 1);
-  Bar(16, 461, 630, 470);
-  Bar(621, 440, 630, 470);
+  DrawEmptyStatusBar();
 
   SetColor(14);
 

@@ -7,6 +7,7 @@
 #include "game/explode.h"
 #include "game/new_field.h"
 #include "game/state.h"
+#include "game/status_bar.h"
 #include "game/victory.h"
 #include "intro/intro.h"
 #include "pictures/tank.h"
@@ -43,14 +44,6 @@ void Slide(Direction d) {
     StepPause(5);
     ToneOff();
   }
-}
-
-void ClearStatusBar() {
-  SetFillStyle(SolidFill, 5);
-  Bar(9, 430, 620, 460);
-  SetFillStyle(SolidFill, 1);
-  Bar(16, 461, 630, 470);
-  Bar(621, 440, 630, 470);
 }
 
 // The count message, written on every pass; unchanged, it lands on itself.
@@ -172,7 +165,7 @@ void PlayLoop() {
     if (Cell(TankRow, TankCol + 1) == CellBomb) ++BombsNear;
     if (TankCol > 1 && Cell(TankRow, TankCol - 1) == CellBomb) ++BombsNear;
 
-    if (BombsNear != PrevBombsNear) ClearStatusBar();
+    if (BombsNear != PrevBombsNear) DrawEmptyStatusBar();
     WriteCountMessage();
     PutTank(CopyPut);
 
