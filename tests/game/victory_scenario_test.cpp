@@ -14,6 +14,7 @@
 #include "tests/support/outputs.h"
 #include "tests/support/replay_run.h"
 #include "tests/support/test_host.h"
+#include "tests/game/victory_messages.h"
 
 namespace {
 
@@ -21,22 +22,12 @@ using endgame::CellPos;
 
 constexpr uint32_t DarkGrey = 0x555555, Yellow = 0xFFFF55;
 
-struct Message {
-  int colour;
-  std::string text;
-  int x = 10, y = 440;
-  int font = DefaultFont, size = 2;
-};
-
-const Message Monster{15, "YOU'RE A MONSTER !!!"};
-const std::vector<Message> PrizeJoke = {
-    {15, "YOU'LL RECEIVE THE MAIN PRIZE - "}, {10, "* * * * * * * * NOTHING * * * * * * *", 20},
-    {15, "THAT'S A JOKE !"},                  {15, "INDEED YOU'LL SEE..."},
-    {15, "BOMB POSITIONS !"},
-};
-const Message SeeAndEnjoy{15, "SEE AND ENJOY !"};
-const Message Warning{14, "WARNING: THE FURTHER THE MORE DIFFICULT TO PLAY", 15, 430, SansSerifFont, 3};
-const std::vector<Message> TopLevel = {{14, "IT WON'T BE ANY WORSE !"}, {14, "AND BETTER - TOO !"}};
+using endgame::Message;
+using endgame::Monster;
+using endgame::PrizeJoke;
+using endgame::SeeAndEnjoy;
+using endgame::TopLevel;
+using endgame::Warning;
 
 struct Note {
   int hz;
