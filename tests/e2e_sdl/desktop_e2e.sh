@@ -34,25 +34,8 @@ die() {
 # The standard EGA/VGA colours: every pixel the window shows must be one of them.
 palette="000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF"
 
-# Colours of an image, most frequent first, as RRGGBB.
-colours() {
-  convert "$1" -depth 8 -format %c histogram:info:- |
-    sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | sort -rn | awk '{print toupper($2)}'
-}
+. "$(dirname "$0")/game_process.sh"
 shot() { import -window "$1" "$2" 2>/dev/null; }
-alive() { kill -0 "$zemk_pid" 2>/dev/null; }
-# Waits up to $1 seconds for the program to end; leaves its exit code in $code.
-wait_exit() {
-  local deadline=$((SECONDS + $1))
-  while alive && [ $SECONDS -lt "$deadline" ]; do sleep 0.1; done
-  if alive; then
-    code=timeout
-  else
-    wait "$zemk_pid"
-    code=$?
-  fi
-  zemk_pid=
-}
 # Waits up to $2 seconds until the window's most frequent colour is one of $3...
 wait_dominant() {
   local window=$1 deadline=$((SECONDS + $2))

@@ -35,11 +35,7 @@ die() {
   exit 1
 }
 
-# Colours of an image, most frequent first, as RRGGBB.
-colours() {
-  convert "$1" -depth 8 -format %c histogram:info:- |
-    sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | sort -rn | awk '{print toupper($2)}'
-}
+. "$(dirname "$0")/game_process.sh"
 shot() { import -window "$window" "$1" 2>/dev/null; }
 # The colours of the screen rectangle X Y W H (screen pixels) in the last shot.
 region() {
@@ -48,19 +44,6 @@ region() {
 }
 # The colour of screen pixel (X, Y), read from the window.
 px() { "$probe" pixel "$window" $((ox + $1 * scale + scale / 2)) $((oy + $2 * scale + scale / 2)); }
-alive() { kill -0 "$zemk_pid" 2>/dev/null; }
-# Waits up to $1 seconds for the program to end; leaves its exit code in $code.
-wait_exit() {
-  local deadline=$((SECONDS + $1))
-  while alive && [ $SECONDS -lt "$deadline" ]; do sleep 0.1; done
-  if alive; then
-    code=timeout
-  else
-    wait "$zemk_pid"
-    code=$?
-  fi
-  zemk_pid=
-}
 # Waits up to $1 seconds until the most frequent colour of the window is $2.
 wait_dominant() {
   local deadline=$((SECONDS + $1))
