@@ -44,7 +44,7 @@ int main() {
     const double cpu0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) {
-      host->OnPoll();  // the game looks at the keyboard between pauses, as it does
+      host->OnPoll(0);  // the game looks at the keyboard between pauses, as it does
       const auto start = std::chrono::steady_clock::now();
       SpinDelay(static_cast<uint16_t>(25 * ms));
       const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

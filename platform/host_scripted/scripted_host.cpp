@@ -4,13 +4,6 @@
 #include <cstdint>
 #include <utility>
 
-#if __has_include(<execinfo.h>)
-#include <execinfo.h>
-#define ZEMK_HAVE_BACKTRACE 1
-#else
-#define ZEMK_HAVE_BACKTRACE 0
-#endif
-
 namespace scripted {
 
 ScriptedHost::ScriptedHost(machine::Machine& machine, Options options) : m_(machine), options_(std::move(options)) {}
@@ -96,26 +89,6 @@ void ScriptedHost::Wait(uint64_t ns) {
   m_.AdvanceTo(end);
 }
 
-namespace {
-
-#if ZEMK_HAVE_BACKTRACE
-// Where the poll came from: the return addresses of the callers above the host,
-// which tell apart the places in the game's loop that look at the keyboard.
-uint64_t PollSite() {
-  void* frames[6];
-  int n = backtrace(frames, 6);
-  uint64_t h = 1469598103934665603ull;
-  for (int i = 1; i < n; ++i) h = (h ^ reinterpret_cast<uintptr_t>(frames[i])) * 1099511628211ull;
-  return h;
-}
-constexpr bool kCanSkip = true;
-#else
-uint64_t PollSite() { return 0; }
-constexpr bool kCanSkip = false;  // without call sites the loop's phase is unknown
-#endif
-
-}  // namespace
-
 // A game that only polls runs a loop that changes nothing. Once the activity counter
 // has stayed the same over a long run of polls, and those polls repeat with a period
 // (the same places in the program, the same machine time between them), the clock
@@ -125,10 +98,10 @@ constexpr bool kCanSkip = false;  // without call sites the loop's phase is unkn
 // of time, matter: a pass of the play loop reads the port at several places with
 // equal gaps, and landing at another of those places would act on a key one test
 // earlier or later.
-void ScriptedHost::OnPoll() {
+void ScriptedHost::OnPoll(uint64_t site) {
   const uint64_t now = m_.Now();
   const uint64_t activity = m_.Activity();
-  if (!options_.skip_idle_polls || !kCanSkip) return;
+  if (!options_.skip_idle_polls) return;
   if (activity != last_activity_) {
     last_activity_ = activity;
     last_poll_ns_ = now;
@@ -136,7 +109,7 @@ void ScriptedHost::OnPoll() {
     period_polls_ = 0;
     return;
   }
-  const PollMark mark{now - last_poll_ns_, PollSite()};
+  const PollMark mark{now - last_poll_ns_, site};
   last_poll_ns_ = now;
   if (period_polls_ != 0 && !(mark == marks_[(idle_polls_ - period_polls_) % kHistory])) {
     period_polls_ = 0;

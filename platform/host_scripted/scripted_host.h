@@ -59,7 +59,7 @@ class ScriptedHost : public machine::Host {
   // Machine time passed over by skipping idle polls.
   uint64_t SkippedNs() const { return skipped_ns_; }
 
-  void OnPoll() override;
+  void OnPoll(uint64_t site) override;
   void Wait(uint64_t ns) override;
   void OnDue() override;
   machine::TimeOfDay Clock() override;

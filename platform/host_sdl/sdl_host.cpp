@@ -505,7 +505,7 @@ void SdlHost::PresentNow() {
   if (d.NeedsPresent()) d.Present(d.Wall());
 }
 
-void SdlHost::OnPoll() {
+void SdlHost::OnPoll(uint64_t) {
   Impl& d = *impl_;
   const uint64_t wall = d.Wall();
   d.m.AdvanceTo(wall);

@@ -29,7 +29,7 @@ class SdlHost final : public machine::Host {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
-  void OnPoll() override;
+  void OnPoll(uint64_t site) override;
   void Wait(uint64_t ns) override;
   void OnDue() override;
   machine::TimeOfDay Clock() override;

@@ -42,8 +42,9 @@ TimeOfDay TimeOfDayAfter(const TimeOfDay& start, uint64_t ns);
 class Host {
  public:
   virtual ~Host() = default;
-  // The game looked at the keyboard (port read or buffer look) and is about to look again.
-  virtual void OnPoll() = 0;
+  // The game looked at the keyboard (port read or buffer look) and is about to look
+  // again; `site` tells apart the places in the program that look.
+  virtual void OnPoll(uint64_t site) = 0;
   // The game waits ns of machine time.
   virtual void Wait(uint64_t ns) = 0;
   // The machine clock passed the time the host asked for with Machine::SetNextDue.

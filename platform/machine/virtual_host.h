@@ -11,7 +11,7 @@ namespace machine {
 
 class VirtualHost : public Host {
  public:
-  void OnPoll() override {}
+  void OnPoll(uint64_t) override {}
   void Wait(uint64_t ns) override { TheMachine().Advance(ns); }
   void OnDue() override {}
   TimeOfDay Clock() override { return clock; }

@@ -35,7 +35,7 @@ class KeyWaitHost : public test::TestHost {
   size_t max_waits = 16;  // a routine that never stops waiting ends the run here
 
   // The game is waiting when it keeps looking at the keyboard with nothing happening.
-  void OnPoll() override {
+  void OnPoll(uint64_t) override {
     machine::Machine& m = machine::TheMachine();
     if (m.Activity() != last_activity_) {
       last_activity_ = m.Activity();

@@ -79,7 +79,7 @@ struct BoundedHost : test::TestHost {
     test::TestHost::Wait(ns);
     if (machine::TheMachine().Now() > 10'000'000'000ull) throw machine::RunStopped{};
   }
-  void OnPoll() override {
+  void OnPoll(uint64_t) override {
     if (++polls > 1'000'000) throw machine::RunStopped{};
   }
   uint64_t polls = 0;

@@ -80,7 +80,7 @@ TEST_F(SdlHostTest, KeyEventsReachTheKeyboardControllerOneAfterAnother) {
   std::vector<int> seen{M().keyboard.LastByte()};
   const uint64_t give_up = host_->WallNs() + 200 * kMs;
   while (host_->WallNs() < give_up && seen.back() != 21 + 128) {
-    host_->OnPoll();
+    host_->OnPoll(0);
     const int byte = M().keyboard.LastByte();
     if (seen.back() != byte) seen.push_back(byte);
   }
@@ -131,7 +131,7 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCode255) {
   ASSERT_EQ(SDL_PushEvent(&quit), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the service interval
   try {
-    host_->OnPoll();
+    host_->OnPoll(0);
     FAIL() << "no exit";
   } catch (const machine::ProgramExit& e) {
     EXPECT_EQ(e.code, 255);
@@ -157,7 +157,7 @@ TEST_F(SdlHostTest, MachineTimeFollowsTheWallClockAndNeverGoesBack) {
   // Time the machine spent on its own (port costs) is not taken back.
   const uint64_t ahead = host_->WallNs() + 50 * kMs;
   M().AdvanceTo(ahead);
-  host_->OnPoll();
+  host_->OnPoll(0);
   EXPECT_GE(M().Now(), ahead);
   host_->Wait(1 * kMs);
   EXPECT_GE(M().Now(), ahead + 1 * kMs);

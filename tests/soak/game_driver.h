@@ -127,7 +127,7 @@ class Driver : public machine::Host {
   uint64_t Fields() const { return fields_; }
 
   // machine::Host
-  void OnPoll() override {
+  void OnPoll(uint64_t) override {
     in_delay_ = false;
     if (field_laid_) TellFieldLaid();
     const uint64_t now = m_.Now();

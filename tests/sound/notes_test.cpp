@@ -20,7 +20,7 @@ class PollingHost : public test::TestHost {
   int polls = 0;
   int act_at = -1;
   std::function<void()> action;
-  void OnPoll() override {
+  void OnPoll(uint64_t) override {
     if (++polls == act_at && action) action();
   }
 };
