@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
-
 uint8_t Minefield[FieldRows * FieldCols];
 int16_t GraphDriver;
 int16_t GraphMode;
@@ -35,6 +33,4 @@ void ClearGlobalData() {
   FmPresent = false;
   TitleCycle = 0;
   SkillScanCode = 0;
-  RandomSeed = 0;
-  DelayLoopCount = 0;
 }

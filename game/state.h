@@ -36,6 +36,6 @@ extern uint16_t SkillScanCode;   // the byte last read by the skill selection
 inline int BoardRows() { return SmallCells == 0 ? 7 : 14; }
 inline int BoardCols() { return SmallCells == 0 ? 10 : 20; }
 
-// What the run time does before the first statement: every global to zero,
-// the platform services' state included.
+// What the run time does before the first statement: every global of the game to
+// zero (the platform's own, such as the random seed, are reset when the PC is switched on).
 void ClearGlobalData();

@@ -1,5 +1,6 @@
-// Switches the emulated PC on: machine, graphics library and linked-in blocks back
-// to their state before the program starts. Hosts call it before running the game.
+// Switches the emulated PC on: machine, graphics library, linked-in blocks and the
+// PC services' globals back to their state before the program starts. The program
+// runner calls it before every run.
 #pragma once
 
 void PowerOn();

@@ -12,14 +12,14 @@ void ScriptedHost::AddCapture(uint64_t t_ns, std::function<void()> action) {
   captures_.push_back({t_ns, std::move(action)});
 }
 
-void ScriptedHost::Start() {
+void ScriptedHost::Begin() {
   std::stable_sort(captures_.begin(), captures_.end(),
                    [](const Capture& a, const Capture& b) { return a.t_ns < b.t_ns; });
   last_poll_ns_ = m_.Now();
   RunDue();
 }
 
-void ScriptedHost::Finish() {
+void ScriptedHost::End() {
   while (next_capture_ < captures_.size()) captures_[next_capture_++].action();
 }
 

@@ -51,9 +51,9 @@ class ScriptedHost : public machine::Host {
   void AddCapture(uint64_t t_ns, std::function<void()> action);
 
   // Applies what is due at time 0 (before the program's first statement) and arms the machine.
-  void Start();
+  void Begin() override;
   // After the program ended or was stopped: runs the captures not yet due, on the last state.
-  void Finish();
+  void End() override;
 
   const std::vector<ToneRecord>& Tones() const { return tones_; }
   // Machine time passed over by skipping idle polls.

@@ -484,12 +484,19 @@ std::unique_ptr<SdlHost> SdlHost::Open(machine::Machine& machine, const Options&
     impl->OpenAudio();
     if (!impl->audio_warning.empty()) std::fprintf(stderr, "%s\n", impl->audio_warning.c_str());
   }
-  // Machine time starts with the wall clock, and every machine time step brings it
-  // up to the wall clock (OnDue), so that sound events carry the time they happen.
-  machine.AdvanceTo(impl->Wall());
-  machine.SetNextDue(0);
   return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
 }
+
+// Machine time starts with the wall clock, and every machine time step brings it
+// up to the wall clock (OnDue), so that sound events carry the time they happen.
+void SdlHost::Begin() {
+  impl_->m.AdvanceTo(impl_->Wall());
+  impl_->m.SetNextDue(0);
+}
+
+// What the game drew last stays on display, as on the PC, until the window goes
+// (the quit prompt's Y clears the screen black just before the end).
+void SdlHost::End() { PresentNow(); }
 
 SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlHost::~SdlHost() = default;

@@ -29,6 +29,8 @@ class SdlHost final : public machine::Host {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
+  void Begin() override;
+  void End() override;
   void OnPoll(uint64_t site) override;
   void Wait(uint64_t ns) override;
   void OnDue() override;

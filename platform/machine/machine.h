@@ -42,6 +42,10 @@ TimeOfDay TimeOfDayAfter(const TimeOfDay& start, uint64_t ns);
 class Host {
  public:
   virtual ~Host() = default;
+  // The program is about to start (the machine is switched on and prepared) and has
+  // ended or been stopped. Hosts set up and wind down here.
+  virtual void Begin() {}
+  virtual void End() {}
   // The game looked at the keyboard (port read or buffer look) and is about to look
   // again; `site` tells apart the places in the program that look.
   virtual void OnPoll(uint64_t site) = 0;

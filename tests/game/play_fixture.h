@@ -30,11 +30,11 @@
 #include "pictures/tank.h"
 #include "platform/bgi_blocks.h"
 #include "platform/graph.h"
+#include "platform/host_common/program_runner.h"
 #include "platform/host_scripted/key_script.h"
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/machine.h"
 #include "platform/pc.h"
-#include "platform/power_on.h"
 #include "sound/tone_driver.h"
 
 namespace play_test {
@@ -104,7 +104,6 @@ inline Snap TakeSnap(uint64_t ms) {
 
 inline PlayResult RunPlay(const PlaySetup& setup) {
   PlayResult result;
-  PowerOn();
   machine::Machine& m = machine::TheMachine();
   scripted::ScriptedHost::Options options;
   options.clock = setup.clock;
@@ -113,43 +112,37 @@ inline PlayResult RunPlay(const PlaySetup& setup) {
   scripted::ScriptedHost host(m, std::move(options));
   for (uint64_t ms : setup.snapshots)
     host.AddCapture(ms * scripted::NsPerMs, [&result, ms] { result.snaps.push_back(TakeSnap(ms)); });
-  m.AttachHost(&host);
-  try {
-    host.Start();
-    // What start-up does before the first field, the intro left out.
-    ClearGlobalData();
-    StartConsole();
-    SoundInit();
-    RegisterBGIdriver(EgaVgaDriverBlock.data);
-    for (const EmbeddedBlock* b : {&GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock, &TriplexFontBlock})
-      RegisterBGIfont(b->data);
-    InitGraph(GraphDriver, GraphMode, "");
-    BuildTankSprites();
-    SetBkColor(4);
-    SmallCells = setup.small_cells;
-    ZoneMode = setup.zone_mode;
-    NewField();
-    if (setup.hand_laid) {
-      std::memset(Minefield, CellEmpty, sizeof Minefield);
-      for (auto [r, c] : setup.bombs) Cell(r, c) = CellBomb;
-    }
-    if (setup.tank) {
-      TankRow = static_cast<int16_t>(setup.tank->first);
-      TankCol = static_cast<int16_t>(setup.tank->second);
-      std::tie(TankX, TankY) = TankPixels(setup.small_cells, TankRow, TankCol);
-    }
-    result.field_ready_ns = m.Now();
-    EXPECT_LT(result.field_ready_ns, 50 * scripted::NsPerMs) << "the key script's times assume an early start";
-    PlayLoop();
-  } catch (const machine::ProgramExit& e) {
-    result.exit_code = e.code;
-  } catch (const machine::RunStopped&) {
-  } catch (...) {
-    m.AttachHost(nullptr);
-    throw;
-  }
-  host.Finish();
-  m.AttachHost(nullptr);
+  const host::RunEnd end = host::RunProgram(
+      {ClearGlobalData,
+       [&] {
+         // What start-up does before the first field, the intro left out.
+         ClearGlobalData();
+         StartConsole();
+         SoundInit();
+         RegisterBGIdriver(EgaVgaDriverBlock.data);
+         for (const EmbeddedBlock* b : {&GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock, &TriplexFontBlock})
+           RegisterBGIfont(b->data);
+         InitGraph(GraphDriver, GraphMode, "");
+         BuildTankSprites();
+         SetBkColor(4);
+         SmallCells = setup.small_cells;
+         ZoneMode = setup.zone_mode;
+         NewField();
+         if (setup.hand_laid) {
+           std::memset(Minefield, CellEmpty, sizeof Minefield);
+           for (auto [r, c] : setup.bombs) Cell(r, c) = CellBomb;
+         }
+         if (setup.tank) {
+           TankRow = static_cast<int16_t>(setup.tank->first);
+           TankCol = static_cast<int16_t>(setup.tank->second);
+           std::tie(TankX, TankY) = TankPixels(setup.small_cells, TankRow, TankCol);
+         }
+         result.field_ready_ns = m.Now();
+         EXPECT_LT(result.field_ready_ns, 50 * scripted::NsPerMs) << "the key script's times assume an early start";
+         PlayLoop();
+       }},
+      host);
+  if (end.exited) result.exit_code = end.exit_code;
   result.tones = host.Tones();
   result.last_screen = m.screen;
   return result;

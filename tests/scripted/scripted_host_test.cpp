@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_common/program_runner.h"
 #include "platform/pc.h"
 #include "platform/power_on.h"
 
@@ -46,18 +47,15 @@ class ScriptedHostTest : public ::testing::Test {
     o.console = &console;
     ScriptedHost host(M(), o);
     if (setup) setup(host);
-    M().AttachHost(&host);
-    stopped = false;
-    try {
-      host.Start();
-      program();
-    } catch (const machine::RunStopped&) {
-      stopped = true;
-    }
+    bool returned = false;
+    host::RunEnd end = host::RunProgram({nullptr, [&] {
+                                           program();
+                                           returned = true;
+                                         }},
+                                        host);
+    stopped = !end.exited && !returned;
     end_ns = M().Now();
-    host.Finish();
     tones = host.Tones();
-    M().AttachHost(nullptr);
     return host.SkippedNs();
   }
 
@@ -207,8 +205,7 @@ TEST_F(ScriptedHostTest, ClockRunsOnFromTheGivenTimeOfDay) {
   ScriptedHost::Options o;
   o.clock = {23, 59, 59, 90};
   ScriptedHost host(M(), o);
-  M().AttachHost(&host);
-  host.Start();
+  host::Session session({}, host);
   seen_start = host.Clock();
   SpinDelay(25 * 205);  // 205 ms
   seen_later = host.Clock();

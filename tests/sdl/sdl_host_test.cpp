@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host_common/program_runner.h"
 #include "platform/host_sdl/screen_blit.h"
 #include "platform/machine/machine.h"
-#include "platform/power_on.h"
 
 namespace {
 
@@ -23,16 +23,15 @@ class SdlHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    PowerOn();
     std::string error;
     sdl_host::Options options;
     options.audio = false;
     host_ = sdl_host::SdlHost::Open(M(), options, error);
     if (host_ == nullptr) GTEST_SKIP() << "no dummy video driver: " << error;
-    M().AttachHost(host_.get());
+    session_ = std::make_unique<host::Session>(host::Program{}, *host_);
   }
   void TearDown() override {
-    M().AttachHost(nullptr);
+    session_.reset();
     host_.reset();
   }
   static machine::Machine& M() { return machine::TheMachine(); }
@@ -67,6 +66,7 @@ class SdlHostTest : public ::testing::Test {
   }
 
   std::unique_ptr<sdl_host::SdlHost> host_;
+  std::unique_ptr<host::Session> session_;
 };
 
 TEST_F(SdlHostTest, KeyEventsReachTheKeyboardControllerOneAfterAnother) {

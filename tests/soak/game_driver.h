@@ -31,7 +31,7 @@
 #include "game/state.h"
 #include "platform/host_scripted/key_script.h"
 #include "platform/machine/machine.h"
-#include "platform/power_on.h"
+#include "platform/host_common/program_runner.h"
 
 namespace drive {
 
@@ -81,24 +81,16 @@ class Driver : public machine::Host {
 
   // Runs the program from power-on until it ends or the time limit stops it.
   Outcome Run() {
-    PowerOn();
-    ClearGlobalData();
-    m_.opl_present = options_.fm;
-    m_.AttachSound(nullptr);
-    m_.AttachHost(this);
+    const host::RunEnd end = host::RunProgram({ClearGlobalData,
+                                               ZemkMain,
+                                               [this](machine::Machine& m) {
+                                                 m.opl_present = options_.fm;
+                                                 m.AttachSound(nullptr);
+                                               }},
+                                              *this);
     Outcome outcome;
-    try {
-      Arm();
-      ZemkMain();
-    } catch (const machine::ProgramExit& e) {
-      outcome.exited = true;
-      outcome.exit_code = e.code;
-    } catch (const machine::RunStopped&) {
-    } catch (...) {
-      m_.AttachHost(nullptr);
-      throw;
-    }
-    m_.AttachHost(nullptr);
+    outcome.exited = end.exited;
+    outcome.exit_code = end.exit_code;
     outcome.end_ns = m_.Now();
     outcome.passes = passes_;
     outcome.fields = fields_;
@@ -173,6 +165,7 @@ class Driver : public machine::Host {
     m_.AdvanceTo(end);
   }
 
+  void Begin() override { Arm(); }
   void OnDue() override { RunDue(); }
 
   machine::TimeOfDay Clock() override {

@@ -12,7 +12,7 @@
 #include "platform/graph.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/virtual_host.h"
-#include "platform/power_on.h"
+#include "platform/host_common/program_runner.h"
 
 namespace {
 
@@ -53,11 +53,13 @@ int main(int argc, char** argv) {
   }
 
   machine::VirtualHost host;
-  PowerOn();
-  machine::TheMachine().AttachHost(&host);
-  ClearGlobalData();
-  InitGraph(GraphDriver, GraphMode, "");
-  BuildTankSprites();
+  // The game's own start-up draws the tank at both scales; the large image is kept.
+  host::RunProgram({ClearGlobalData,
+                    [] {
+                      InitGraph(GraphDriver, GraphMode, "");
+                      BuildTankSprites();
+                    }},
+                   host);
 
   // The large image: a 4-byte header (width, height) and one colour index per pixel.
   const auto* image = static_cast<const uint8_t*>(LargeTankImage);

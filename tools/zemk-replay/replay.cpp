@@ -11,12 +11,12 @@
 #include "game/startup.h"
 #include "game/state.h"
 #include "platform/bgi_blocks.h"
+#include "platform/host_common/program_runner.h"
 #include "platform/host_scripted/key_script.h"
 #include "platform/host_scripted/output_files.h"
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/sound_render.h"
 #include "platform/pc.h"
-#include "platform/power_on.h"
 
 namespace replay {
 
@@ -199,14 +199,10 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   uint64_t last_ms = keys.empty() ? 0 : keys.back().ms;
   uint64_t until_ms = options.until_ms.value_or(last_ms + kDefaultTailMs);
 
-  // A program starts with every global at zero, also for a dump at 0 ms.
-  PowerOn();
-  ClearGlobalData();
-  machine::Machine& m = machine::TheMachine();
-  m.opl_present = !options.no_fm;
-  if (!options.corrupt.empty() && !CorruptEmbeddedBlock(options.corrupt))
+  if (!options.corrupt.empty() && FindEmbeddedBlock(options.corrupt) == nullptr)
     return fail("--corrupt: no embedded block named \"" + options.corrupt + "\"");
 
+  machine::Machine& m = machine::TheMachine();
   scripted::SoundRecorder recorder;
   scripted::ScriptedHost::Options host_options;
   host_options.clock = options.clock;
@@ -226,25 +222,22 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   for (const TimedFile& f : options.states)
     host.AddCapture(f.ms * scripted::NsPerMs, [&write, path = f.path] { write(path, StateJson()); });
 
-  m.AttachSound(&recorder);
-  m.AttachHost(&host);
+  host::Program program{ClearGlobalData, ZemkMain, [&](machine::Machine& pc) {
+                          pc.opl_present = !options.no_fm;
+                          if (!options.corrupt.empty()) CorruptEmbeddedBlock(options.corrupt);
+                          pc.AttachSound(&recorder);
+                        }};
+  host::RunEnd end;
   try {
-    host.Start();
-    ZemkMain();
-  } catch (const machine::ProgramExit& e) {
-    outcome.exited = true;
-    outcome.exit_code = e.code;
-  } catch (const machine::RunStopped&) {
-    outcome.exited = false;
+    end = host::RunProgram(program, host);
   } catch (...) {
-    m.AttachHost(nullptr);
     m.AttachSound(nullptr);
     throw;
   }
-  outcome.end_ns = m.Now();
-  host.Finish();
-  m.AttachHost(nullptr);
   m.AttachSound(nullptr);
+  outcome.exited = end.exited;
+  outcome.exit_code = end.exit_code;
+  outcome.end_ns = m.Now();
   outcome.skipped_ns = host.SkippedNs();
 
   if (!options.wav.empty())

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "game/startup.h"
+#include "game/state.h"
+#include "platform/host_common/program_runner.h"
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/machine/machine.h"
-#include "platform/power_on.h"
 
 int main() {
-  PowerOn();
   machine::Machine& pc = machine::TheMachine();
   std::string error;
   std::unique_ptr<sdl_host::SdlHost> host = sdl_host::SdlHost::Open(pc, sdl_host::Options{}, error);
@@ -18,15 +18,7 @@ int main() {
     std::fprintf(stderr, "ZEMK: %s\n", error.c_str());
     return 1;
   }
-  pc.AttachHost(host.get());
-  int code = 1;
-  try {
-    ZemkMain();
-  } catch (const machine::ProgramExit& exit) {
-    code = exit.code;
-  }
-  // What the game drew last stays on display, as on the PC, until the window goes.
-  host->PresentNow();
-  pc.AttachHost(nullptr);
-  return code;
+  // The host shows what the game drew last until the window goes, as on the PC.
+  const host::RunEnd end = host::RunProgram({ClearGlobalData, ZemkMain}, *host);
+  return end.exited ? end.exit_code : 1;
 }
