@@ -24,11 +24,11 @@ void Soak(benchmark::State& state, drive::SoakPlayer::Goal goal) {
       if (n == fields + 1) rss_last = drive::ResidentBytes();
     };
     drive::SoakPlayer player(options);
-    drive::Driver::Options host;
-    host.clock = {9, 15, 0, 0};
-    drive::Driver driver(player, host);
-    player.Begin(driver);
-    const drive::Outcome outcome = driver.Run();
+    drive::Options run;
+    run.clock = {9, 15, 0, 0};
+    drive::Game game(player, run);
+    player.Begin(game.host());
+    const drive::Outcome outcome = game.Run();
     const double growth_kib = (static_cast<double>(rss_last) - static_cast<double>(rss_100)) / 1024.0;
     state.counters["fields"] = static_cast<double>(player.fields_done());
     state.counters["fields_per_s"] = benchmark::Counter(static_cast<double>(player.fields_done()), benchmark::Counter::kIsRate);

@@ -10,25 +10,18 @@
 #include <vector>
 
 #include "game/state.h"
+#include "platform/host_common/program_runner.h"
+#include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/sound_analysis.h"
 #include "platform/machine/sound_render.h"
-#include "platform/machine/virtual_host.h"
 #include "platform/pc.h"
-#include "platform/power_on.h"
 #include "sound/notes.h"
 #include "sound/tone_driver.h"
 
 namespace {
 
 constexpr int Rate = machine::SampleRate;
-
-// Virtual time, and the tone last asked for.
-class BenchHost : public machine::VirtualHost {
- public:
-  void ToneOn(uint16_t hz) override { last_tone = hz; }
-  uint16_t last_tone = 0;
-};
 
 class Recorder : public machine::SoundSink {
  public:
@@ -40,21 +33,24 @@ class Recorder : public machine::SoundSink {
 // everything it played and 400 ms more.
 template <typename Body>
 std::vector<int16_t> Play(bool fm, Body body, uint16_t* requested = nullptr) {
-  BenchHost host;
-  Recorder recorder;
-  PowerOn();
   machine::Machine& m = machine::TheMachine();
-  m.AttachHost(&host);
-  ClearGlobalData();
-  m.opl_present = fm;
-  SoundInit();
-  m.AttachSound(&recorder);
-  Pause(100);
-  body();
-  Pause(400);
-  m.AttachSound(nullptr);
-  m.AttachHost(nullptr);
-  if (requested != nullptr) *requested = host.last_tone;
+  scripted::ScriptedHost host(m, {});
+  Recorder recorder;
+  host::RunProgram({ClearGlobalData,
+                    [&] {
+                      SoundInit();
+                      m.AttachSound(&recorder);
+                      Pause(100);
+                      body();
+                      Pause(400);
+                      m.AttachSound(nullptr);
+                    },
+                    [fm](machine::Machine& pc) { pc.opl_present = fm; }},
+                   host);
+  if (requested != nullptr) {
+    for (const scripted::ToneRecord& t : host.Tones())
+      if (t.on) *requested = t.hz;
+  }
   return machine::RenderOffline(recorder.events, m.Now());
 }
 

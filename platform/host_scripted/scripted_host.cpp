@@ -23,61 +23,86 @@ void ScriptedHost::End() {
   while (next_capture_ < captures_.size()) captures_[next_capture_++].action();
 }
 
+void ScriptedHost::Schedule(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key) {
+  pending_.insert({t_ns, next_order_++, kind, key});
+  Arm();
+}
+
+void ScriptedHost::WakeAt(uint64_t t_ns) {
+  wakes_.insert(t_ns);
+  Arm();
+}
+
 uint64_t ScriptedHost::NextDue() const {
   uint64_t due = options_.until_ns;
   if (next_key_ < options_.keys.size()) due = std::min(due, options_.keys[next_key_].ms * NsPerMs);
-  if (repeating_) due = std::min(due, next_repeat_ns_);
+  if (!pending_.empty()) due = std::min(due, pending_.begin()->t_ns);
+  due = std::min(due, typematic_.NextNs());
   if (next_capture_ < captures_.size()) due = std::min(due, captures_[next_capture_].t_ns);
+  if (!wakes_.empty()) due = std::min(due, *wakes_.begin());
   return due;
 }
 
-// Everything due up to now, in time order: at one time the script's key events
-// first, then a typematic repeat, then the captures (which see the screen as it
-// was when the clock reached their time).
+void ScriptedHost::ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key) {
+  switch (kind) {
+    case KeyEvent::Down:
+      m_.keyboard.KeyDown(key);
+      typematic_.Pressed(key, t_ns);
+      break;
+    case KeyEvent::Up:
+      m_.keyboard.KeyUp(key);
+      typematic_.Released(key);
+      break;
+    case KeyEvent::Break:
+      m_.keyboard.CtrlBreak();
+      typematic_.Stop();
+      return;
+  }
+  if (options_.on_key) options_.on_key(t_ns, kind == KeyEvent::Down, key);
+}
+
+// Everything due up to now, in time order: at one time the key events first (the
+// script's, then the player's), then a typematic repeat, then the captures (which
+// see the screen as it was when the clock reached their time), then the player's
+// wake-ups.
 void ScriptedHost::RunDue() {
   const uint64_t now = m_.Now();
   for (;;) {
-    uint64_t t_key = next_key_ < options_.keys.size() ? options_.keys[next_key_].ms * NsPerMs : UINT64_MAX;
-    uint64_t t_repeat = repeating_ ? next_repeat_ns_ : UINT64_MAX;
-    uint64_t t_capture = next_capture_ < captures_.size() ? captures_[next_capture_].t_ns : UINT64_MAX;
-    uint64_t t = std::min({t_key, t_repeat, t_capture});
+    const uint64_t t_script = next_key_ < options_.keys.size() ? options_.keys[next_key_].ms * NsPerMs : UINT64_MAX;
+    const uint64_t t_player = pending_.empty() ? UINT64_MAX : pending_.begin()->t_ns;
+    const uint64_t t_key = std::min(t_script, t_player);
+    const uint64_t t_repeat = typematic_.NextNs();
+    const uint64_t t_capture = next_capture_ < captures_.size() ? captures_[next_capture_].t_ns : UINT64_MAX;
+    const uint64_t t_wake = wakes_.empty() ? UINT64_MAX : *wakes_.begin();
+    const uint64_t t = std::min({t_key, t_repeat, t_capture, t_wake});
     if (t > now) break;
-    if (t == t_key) {
+    if (t == t_script) {
       const KeyEvent& e = options_.keys[next_key_++];
-      switch (e.kind) {
-        case KeyEvent::Down:
-          m_.keyboard.KeyDown(e.key);
-          // The key pressed last is the one that repeats while it stays down.
-          repeating_ = true;
-          repeat_key_ = e.key;
-          next_repeat_ns_ = t + RepeatDelayMs * NsPerMs;
-          break;
-        case KeyEvent::Up:
-          m_.keyboard.KeyUp(e.key);
-          if (repeating_ && e.key == repeat_key_) repeating_ = false;
-          break;
-        case KeyEvent::Break:
-          m_.keyboard.CtrlBreak();
-          repeating_ = false;
-          break;
-      }
+      ApplyKey(t, e.kind, e.key);
+    } else if (t == t_player) {
+      const Scheduled e = *pending_.begin();
+      pending_.erase(pending_.begin());
+      ApplyKey(t, e.kind, e.key);
     } else if (t == t_repeat) {
-      m_.keyboard.KeyDown(repeat_key_, true);
-      next_repeat_ns_ = t + RepeatIntervalMs * NsPerMs;
-    } else {
+      typematic_.Fire(m_.keyboard);
+    } else if (t == t_capture) {
       captures_[next_capture_++].action();
+    } else {
+      wakes_.erase(wakes_.begin());
+      if (options_.player != nullptr) options_.player->OnWake(*this);
     }
   }
   if (now >= options_.until_ns) {
     m_.SetNextDue(UINT64_MAX);
     throw machine::RunStopped{};
   }
-  m_.SetNextDue(NextDue());
+  Arm();
 }
 
 void ScriptedHost::OnDue() { RunDue(); }
 
 void ScriptedHost::Wait(uint64_t ns) {
+  in_delay_ = true;
   // Steps to each due time inside the wait, so events land at their exact times.
   const uint64_t end = m_.Now() + ns;
   for (uint64_t due = NextDue(); due <= end; due = NextDue()) {
@@ -87,6 +112,17 @@ void ScriptedHost::Wait(uint64_t ns) {
       RunDue();
   }
   m_.AdvanceTo(end);
+}
+
+void ScriptedHost::TellFieldLaid() {
+  field_laid_ = false;
+  if (options_.player != nullptr) options_.player->OnFieldLaid(*this);
+}
+
+void ScriptedHost::LoopPass() {
+  if (field_laid_) TellFieldLaid();
+  ++passes_;
+  if (options_.player != nullptr) options_.player->OnLoopPass(*this);
 }
 
 // A game that only polls runs a loop that changes nothing. Once the activity counter
@@ -99,14 +135,16 @@ void ScriptedHost::Wait(uint64_t ns) {
 // equal gaps, and landing at another of those places would act on a key one test
 // earlier or later.
 void ScriptedHost::OnPoll(uint64_t site) {
+  in_delay_ = false;
+  if (field_laid_) TellFieldLaid();
   const uint64_t now = m_.Now();
   const uint64_t activity = m_.Activity();
-  if (!options_.skip_idle_polls) return;
   if (activity != last_activity_) {
     last_activity_ = activity;
     last_poll_ns_ = now;
     idle_polls_ = 0;
     period_polls_ = 0;
+    idle_told_ = false;
     return;
   }
   const PollMark mark{now - last_poll_ns_, site};
@@ -122,6 +160,15 @@ void ScriptedHost::OnPoll(uint64_t site) {
     FindPeriod();
     if (period_polls_ == 0) return;
   }
+  if (!idle_told_) {
+    // The game waits for a key: the player may press one now.
+    idle_told_ = true;
+    if (options_.player != nullptr) {
+      options_.player->OnIdle(*this);
+      if (m_.Activity() != last_activity_) return;
+    }
+  }
+  if (!options_.skip_idle_polls) return;
   const uint64_t due = NextDue();
   if (due == UINT64_MAX || due <= now) return;
   const uint64_t periods = (due - now - 1) / period_ns_;
@@ -148,18 +195,36 @@ void ScriptedHost::FindPeriod() {
   }
 }
 
+// Only laying a new field asks for the time of day (to seed the generator).
 machine::TimeOfDay ScriptedHost::Clock() {
+  ++fields_;
+  field_laid_ = true;
   return machine::TimeOfDayAfter(options_.clock, m_.Now());
 }
 
+void ScriptedHost::SetTimeOfDay(const machine::TimeOfDay& now) {
+  constexpr uint64_t kDay = 24ull * 60 * 60 * 100;
+  const uint64_t at = ((uint64_t(now.hour) * 60 + uint64_t(now.minute)) * 60 + uint64_t(now.second)) * 100 +
+                      uint64_t(now.hundredths);
+  const uint64_t elapsed = m_.Now() / 10'000'000 % kDay;
+  const uint64_t start = (at + kDay - elapsed) % kDay;
+  options_.clock = {static_cast<int>(start / 360000), static_cast<int>(start / 6000 % 60),
+                    static_cast<int>(start / 100 % 60), static_cast<int>(start % 100)};
+}
+
 void ScriptedHost::Console(std::string_view line) {
+  console_lines_.emplace_back(line);
   if (options_.console == nullptr) return;
   options_.console->write(line.data(), static_cast<std::streamsize>(line.size()));
   options_.console->put('\n');
   options_.console->flush();
 }
 
-void ScriptedHost::ToneOn(uint16_t hz) { tones_.push_back({m_.Now(), hz, true}); }
-void ScriptedHost::ToneOff() { tones_.push_back({m_.Now(), 0, false}); }
+void ScriptedHost::ToneOn(uint16_t hz) {
+  if (options_.record_tones) tones_.push_back({m_.Now(), hz, true});
+}
+void ScriptedHost::ToneOff() {
+  if (options_.record_tones) tones_.push_back({m_.Now(), 0, false});
+}
 
 }  // namespace scripted

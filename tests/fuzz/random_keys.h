@@ -29,9 +29,9 @@ class RandomKeys : public Player {
   uint64_t actions = 0;
 
   // Arms the first action.
-  void Begin(Driver& d) { d.WakeAt(Gap()); }
+  void Begin(Host& d) { d.WakeAt(Gap()); }
 
-  void OnWake(Driver& d) override {
+  void OnWake(Host& d) override {
     // Every event lies at least a millisecond ahead, so the order of events at one
     // time is the order of scheduling, as in a key script.
     const uint64_t at = d.Now() + Gap();
@@ -39,13 +39,13 @@ class RandomKeys : public Player {
     d.WakeAt(at);
   }
 
-  void OnFieldLaid(Driver& d) override {
+  void OnFieldLaid(Host& d) override {
     CheckLaidField(d.Now(), faults);
     checker_.FieldLaid();
   }
 
   // A broken state tends to stay broken: the run ends after a few faults.
-  void OnLoopPass(Driver& d) override {
+  void OnLoopPass(Host& d) override {
     checker_.Check(d.machine().screen, d.Now(), faults);
     if (faults.total >= kMaxFaults) throw machine::RunStopped{};
   }
@@ -57,7 +57,7 @@ class RandomKeys : public Player {
     return s;
   }
 
-  // For Driver::Options::on_key.
+  // For Options::on_key.
   void Record(uint64_t ms, bool down, machine::KeyCode key) {
     for (const std::string& name : names_)
       if (scripted::KeyByName(name) == key) {
@@ -112,7 +112,7 @@ class RandomKeys : public Player {
     return *scripted::KeyByName(name);
   }
 
-  void Act(Driver& d, uint64_t at) {
+  void Act(Host& d, uint64_t at) {
     ++actions;
     const machine::KeyCode key = PickKey();
     const uint64_t p = Uniform(0, 99);

@@ -51,16 +51,16 @@ FuzzRun FuzzSeed(uint64_t seed, uint64_t until_ms, bool skip_idle_polls = true) 
                static_cast<int>(setup() % 100)};
   run.fm = seed % 3 != 0;
   RandomKeys player(seed);
-  Driver::Options options;
+  Options options;
   options.clock = run.clock;
   options.fm = run.fm;
   options.until_ns = until_ms * NsPerMs;
   options.skip_idle_polls = skip_idle_polls;
-  options.on_key = [&player](uint64_t ms, bool down, machine::KeyCode key) { player.Record(ms, down, key); };
-  Driver driver(player, options);
-  player.Begin(driver);
+  options.on_key = [&player](uint64_t t_ns, bool down, machine::KeyCode key) { player.Record(t_ns / NsPerMs, down, key); };
+  Game game(player, options);
+  player.Begin(game.host());
   try {
-    run.outcome = driver.Run();
+    run.outcome = game.Run();
     if (run.outcome.exited && run.outcome.exit_code != 1)
       run.faults.Add(Where(run.outcome.end_ns) + "the program ended with exit code " + std::to_string(run.outcome.exit_code));
   } catch (const std::exception& e) {

@@ -8,20 +8,23 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "game/state.h"
 #include "platform/bgi_blocks.h"
 #include "platform/graph.h"
+#include "platform/host_common/program_runner.h"
+#include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/machine.h"
 #include "platform/pc.h"
-#include "platform/power_on.h"
-#include "tests/support/test_host.h"
 
 namespace endgame {
 
-class KeyWaitHost : public test::TestHost {
+// Answers every key wait with a press of Space (or several), noting what the game
+// had drawn and laid when it began to wait.
+class KeyWaitHost : public scripted::ScriptedHost, public scripted::Player {
  public:
   struct Waited {
     uint64_t time_ns = 0;
@@ -34,23 +37,17 @@ class KeyWaitHost : public test::TestHost {
   int keys_per_wait = 1;
   size_t max_waits = 16;  // a routine that never stops waiting ends the run here
 
-  // The game is waiting when it keeps looking at the keyboard with nothing happening.
-  void OnPoll(uint64_t) override {
+  KeyWaitHost() : ScriptedHost(machine::TheMachine(), WithPlayer(this)) {}
+
+  void OnIdle(ScriptedHost&) override {
     machine::Machine& m = machine::TheMachine();
-    if (m.Activity() != last_activity_) {
-      last_activity_ = m.Activity();
-      idle_polls_ = 0;
-      return;
-    }
-    if (++idle_polls_ < IdlePolls) return;
-    idle_polls_ = 0;
     if (waits.size() >= max_waits) throw machine::RunStopped{};
     Waited w;
     w.time_ns = m.Now();
     w.screen = m.screen;
     std::copy(std::begin(Minefield), std::end(Minefield), w.field.begin());
     w.seed = RandomSeed;
-    w.tones_before = tones.size();
+    w.tones_before = Tones().size();
     waits.push_back(w);
     for (int i = 0; i < keys_per_wait; ++i) PressSpace();
   }
@@ -60,9 +57,11 @@ class KeyWaitHost : public test::TestHost {
   }
 
  private:
-  static constexpr int IdlePolls = 64;
-  uint64_t last_activity_ = ~uint64_t{0};
-  int idle_polls_ = 0;
+  static Options WithPlayer(Player* player) {
+    Options o;
+    o.player = player;
+    return o;
+  }
 };
 
 // A switched-on machine with every global at zero, the blocks registered and the
@@ -71,9 +70,7 @@ template <class Host = KeyWaitHost>
 class EndOfGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PowerOn();
-    machine::TheMachine().AttachHost(&host);
-    ClearGlobalData();
+    session_.emplace(::host::Program{ClearGlobalData, nullptr}, host);
     for (const EmbeddedBlock* b : {&EgaVgaDriverBlock, &GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock,
                                    &TriplexFontBlock})
       ASSERT_GE(b == &EgaVgaDriverBlock ? RegisterBGIdriver(b->data) : RegisterBGIfont(b->data), 0) << b->name;
@@ -82,9 +79,12 @@ class EndOfGameTest : public ::testing::Test {
     SetBkColor(4);
     SetTextStyle(DefaultFont, 0, 2);
   }
-  void TearDown() override { machine::TheMachine().AttachHost(nullptr); }
+  void TearDown() override { session_.reset(); }
   machine::FrameBuffer& Screen() { return machine::TheMachine().screen; }
   Host host;
+
+ private:
+  std::optional<::host::Session> session_;
 };
 
 // Where the reveal draws the bomb of a cell.

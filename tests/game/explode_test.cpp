@@ -86,11 +86,11 @@ class ExplodeTest : public endgame::EndOfGameTest<SweepHost>, public ::testing::
 
 TEST_P(ExplodeTest, FallingToneSweepsFrom150To20Hz) {
   Explode();
-  const auto& tones = host.tones;
+  const auto& tones = host.Tones();
   ASSERT_EQ(tones.size(), 2u * 131u);
   for (size_t i = 0; i < 131; ++i) {
     EXPECT_EQ(tones[2 * i].hz, static_cast<int>(150 - i));
-    EXPECT_EQ(tones[2 * i + 1].hz, -1);
+    EXPECT_FALSE(tones[2 * i + 1].on);
     EXPECT_EQ(tones[2 * i + 1].time_ns - tones[2 * i].time_ns, 5'000'000u) << "step " << i;
   }
   // The whole sweep is over before the first key wait.

@@ -57,7 +57,7 @@ class NewFieldTest : public test::MachineTest {
   void Lay(uint8_t small_cells, char zone, machine::TimeOfDay t) {
     SmallCells = small_cells;
     ZoneMode = zone;
-    host.clock = t;
+    host.SetTimeOfDay(t);
     NewField();
   }
   int At(int x, int y) { return M().screen.At(x, y); }

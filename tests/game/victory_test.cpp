@@ -110,12 +110,12 @@ class VictoryTest : public endgame::EndOfGameTest<RunKeyHost>, public ::testing:
   size_t RevealWait() const { return GetParam().prize_shown ? 1 : 6; }
   // The notes played between the previous wait (or the start) and wait i.
   std::vector<Note> NotesBefore(size_t i) const {
-    const auto& t = host.tones;
+    const auto& t = host.Tones();
     const size_t from = i == 0 ? 0 : host.waits[i - 1].tones_before;
     const size_t to = host.waits[i].tones_before;
     std::vector<Note> notes;
     for (size_t j = from; j + 1 < to; j += 2) {
-      EXPECT_EQ(t[j + 1].hz, -1) << "each note is stopped before the next starts";
+      EXPECT_FALSE(t[j + 1].on) << "each note is stopped before the next starts";
       notes.push_back({t[j].hz, static_cast<int>((t[j + 1].time_ns - t[j].time_ns) / 1'000'000)});
     }
     EXPECT_EQ((to - from) % 2, 0u);
@@ -165,7 +165,7 @@ TEST_P(VictoryTest, NoteRunsComeBeforeTheirMessages) {
   }
   EXPECT_EQ(NoteRun(-1, -3, false, 30).back().hz, 33);
   EXPECT_EQ(NoteRun(1, -3, false, 30).front().hz, 988);
-  EXPECT_EQ(host.tones.size(), host.waits.back().tones_before) << "no note after the last message";
+  EXPECT_EQ(host.Tones().size(), host.waits.back().tones_before) << "no note after the last message";
 }
 
 TEST_P(VictoryTest, RevealShowsEveryBombAndEndsOnRed) {

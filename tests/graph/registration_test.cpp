@@ -73,38 +73,20 @@ TEST_F(Registration, DamagedBlockFailsWithItsCodeAndMessageAndRepairRestoresIt) 
   }
 }
 
-// Ends a run that got past the registrations (it would wait for keys forever).
-struct BoundedHost : test::TestHost {
-  void Wait(uint64_t ns) override {
-    test::TestHost::Wait(ns);
-    if (machine::TheMachine().Now() > 10'000'000'000ull) throw machine::RunStopped{};
-  }
-  void OnPoll(uint64_t) override {
-    if (++polls > 1'000'000) throw machine::RunStopped{};
-  }
-  uint64_t polls = 0;
-};
-
 TEST_F(Registration, StartUpNamesTheDamagedBlockAndEndsWithCodeOne) {
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.name);
-    PowerOn();
-    ClearGlobalData();
-    BoundedHost bounded;
-    M().AttachHost(&bounded);
-    ASSERT_TRUE(CorruptEmbeddedBlock(r.name));
-    int exit_code = -1;
-    try {
-      ZemkMain();
-    } catch (const machine::ProgramExit& e) {
-      exit_code = e.code;
-    } catch (const machine::RunStopped&) {
-    }
-    M().AttachHost(&host);
-    EXPECT_EQ(exit_code, 1);
+    // A run that got past the registrations would wait for keys: the time limit ends it.
+    scripted::ScriptedHost::Options options;
+    options.until_ns = 10'000'000'000ull;
+    scripted::ScriptedHost bounded(M(), options);
+    const host::RunEnd end = host::RunProgram(
+        {ClearGlobalData, ZemkMain, [&r](machine::Machine&) { ASSERT_TRUE(CorruptEmbeddedBlock(r.name)); }}, bounded);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.exit_code, 1);
     const std::string expected =
         std::string(r.name) + ": " + (r.font ? "Invalid font file ()" : "Invalid device driver file ()");
-    EXPECT_EQ(bounded.console, std::vector<std::string>{expected});
+    EXPECT_EQ(bounded.ConsoleLines(), std::vector<std::string>{expected});
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/graph_internal.h"
+#include "platform/power_on.h"
 #include "tests/graph/raster_fixture.h"
 
 // Counts heap allocations, so that a test can tell whether a call takes memory.

@@ -102,7 +102,7 @@ class SoakPlayer : public Player {
   std::array<uint64_t, 5> fields_at_level{};  // by level number
   uint64_t fields_done() const { return fields_ == 0 ? 0 : fields_ - 1; }
 
-  void OnFieldLaid(Driver& d) override {
+  void OnFieldLaid(Host& d) override {
     ++fields_;
     if (options_.on_field) options_.on_field(fields_);
     if (fields_ > options_.fields) throw machine::RunStopped{};
@@ -131,12 +131,12 @@ class SoakPlayer : public Player {
 
   // Moves at the start of a pass once the last key press is over; a game that
   // announces no passes gets its moves when it idles instead.
-  void OnLoopPass(Driver& d) override {
+  void OnLoopPass(Host& d) override {
     checker_.Check(d.machine().screen, d.Now(), faults);
     if (playing_ && !d.KeysPending()) Move(d);
   }
 
-  void OnIdle(Driver& d) override {
+  void OnIdle(Host& d) override {
     const machine::FrameBuffer& screen = d.machine().screen;
     if (playing_) {
       Move(d);
@@ -153,7 +153,7 @@ class SoakPlayer : public Player {
   }
 
   // The title never waits idle: it plays its phrase and looks for a key between notes.
-  void OnWake(Driver& d) override {
+  void OnWake(Host& d) override {
     if (playing_) return;
     if (d.InDelay() && d.machine().screen.background == 1) d.Tap(Key("Space"), d.Now());
     d.WakeAt(d.Now() + 300 * NsPerMs);
@@ -162,7 +162,7 @@ class SoakPlayer : public Player {
  private:
   int FirstLevel() const { return options_.goal == Goal::Exit ? 1 : options_.level_of(1); }
 
-  void Move(Driver& d) {
+  void Move(Host& d) {
     const auto here = std::pair<int, int>(TankRow, TankCol);
     if (here != path_[step_]) {
       if (step_ + 1 < path_.size() && here == path_[step_ + 1]) {
@@ -211,7 +211,7 @@ class SoakPlayer : public Player {
 
  public:
   // Before the first intro: which level to choose there.
-  void Begin(Driver& d) {
+  void Begin(Host& d) {
     chosen_ = FirstLevel();
     want_ = chosen_;
     d.WakeAt(300 * NsPerMs);

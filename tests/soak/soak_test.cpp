@@ -34,12 +34,12 @@ struct SoakRun {
 };
 
 SoakRun Soak(SoakPlayer& player, machine::TimeOfDay clock) {
-  Driver::Options options;
+  Options options;
   options.clock = clock;
-  Driver driver(player, options);
-  player.Begin(driver);
+  Game game(player, options);
+  player.Begin(game.host());
   SoakRun run;
-  run.outcome = driver.Run();
+  run.outcome = game.Run();
   return run;
 }
 

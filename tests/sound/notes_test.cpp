@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 
 #include "game/state.h"
 #include "platform/pc.h"
@@ -14,35 +13,23 @@ namespace {
 
 constexpr uint64_t Ms = 1'000'000;
 
-// A host that runs an action on a chosen poll, to press keys while the game waits.
-class PollingHost : public test::TestHost {
- public:
-  int polls = 0;
-  int act_at = -1;
-  std::function<void()> action;
-  void OnPoll(uint64_t) override {
-    if (++polls == act_at && action) action();
-  }
-};
-
 class NotesTest : public test::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    M().AttachHost(&polling);
     M().opl_present = false;
     SoundInit();  // tones on the speaker: no port time inside a note
   }
   // Time between the tone's start and its stop, and the tone asked for.
   void PlayAndMeasure(double duration, int16_t octave, uint8_t note, int& hz, uint64_t& length_ns) {
-    polling.tones.clear();
+    host.ClearTones();
     PlayNote(duration, octave, note);
-    ASSERT_EQ(polling.tones.size(), 2u);
-    hz = polling.tones[0].hz;
-    EXPECT_EQ(polling.tones[1].hz, -1);
-    length_ns = polling.tones[1].time_ns - polling.tones[0].time_ns;
+    const auto& tones = host.Tones();
+    ASSERT_EQ(tones.size(), 2u);
+    hz = tones[0].hz;
+    EXPECT_FALSE(tones[1].on);
+    length_ns = tones[1].time_ns - tones[0].time_ns;
   }
-  PollingHost polling;
 };
 
 TEST_F(NotesTest, PauseIsTwentyFiveDelayUnitsInSixteenBits) {
@@ -109,10 +96,11 @@ TEST_F(NotesTest, PlayNoteLastsItsDurationInThousandsOfPauseUnits) {
 TEST_F(NotesTest, BeepSoundsForItsPauseAndLeavesTheToneOff) {
   uint64_t start = M().Now();
   Beep(30, 2000);
-  ASSERT_EQ(polling.tones.size(), 2u);
-  EXPECT_EQ(polling.tones[0].hz, 2000);
-  EXPECT_EQ(polling.tones[0].time_ns, start);
-  EXPECT_EQ(polling.tones[1].time_ns, start + 30 * Ms);
+  const auto& tones = host.Tones();
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_EQ(tones[0].hz, 2000);
+  EXPECT_EQ(tones[0].time_ns, start);
+  EXPECT_EQ(tones[1].time_ns, start + 30 * Ms);
   EXPECT_FALSE(M().speaker_on);
 }
 
@@ -142,10 +130,10 @@ TEST_F(NotesTest, FlushKeysEmptiesTheBufferWithBothHalvesOfArrows) {
 TEST_F(NotesTest, WaitKeyDiscardsWaitingKeysAndLeavesTheNewOneInTheBuffer) {
   M().keyboard.KeyDown(KeyA);
   M().keyboard.KeyUp(KeyA);
-  polling.act_at = 50;
-  polling.action = [this] { M().keyboard.KeyDown(KeyRight); };
+  const uint64_t pressed = M().Now() + Ms;
+  host.Press(KeyRight, pressed);
   WaitKey();
-  EXPECT_GE(polling.polls, 50);
+  EXPECT_GE(M().Now(), pressed);
   ASSERT_TRUE(M().keyboard.KeyWaiting());
   EXPECT_EQ(M().keyboard.TakeChar(), 0);  // the arrow, not the discarded A
   EXPECT_EQ(M().keyboard.TakeChar(), 77);

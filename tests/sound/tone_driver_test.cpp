@@ -156,15 +156,15 @@ TEST_F(ToneDriverTest, StopToneKeysOffEveryTime) {
 TEST_F(ToneDriverTest, HostLearnsEachRequestedToneBeforeItSounds) {
   for (bool chip : {true, false}) {
     SCOPED_TRACE(chip);
-    host.tones.clear();
+    host.ClearTones();
     Init(chip);
     uint64_t start = M().Now();
     StartTone(7902);
     StopTone();
-    ASSERT_EQ(host.tones.size(), 2u);
-    EXPECT_EQ(host.tones[0].hz, 7902);  // the request, not the clamped value
-    EXPECT_EQ(host.tones[0].time_ns, start);
-    EXPECT_EQ(host.tones[1].hz, -1);
+    ASSERT_EQ(host.Tones().size(), 2u);
+    EXPECT_EQ(host.Tones()[0].hz, 7902);  // the request, not the clamped value
+    EXPECT_EQ(host.Tones()[0].time_ns, start);
+    EXPECT_FALSE(host.Tones()[1].on);
   }
 }
 

@@ -10,9 +10,9 @@
 #include "game/state.h"
 #include "pictures/tank.h"
 #include "platform/graph.h"
-#include "platform/machine/machine.h"
-#include "platform/machine/virtual_host.h"
 #include "platform/host_common/program_runner.h"
+#include "platform/host_scripted/scripted_host.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  machine::VirtualHost host;
+  scripted::ScriptedHost host(machine::TheMachine(), {});
   // The game's own start-up draws the tank at both scales; the large image is kept.
   host::RunProgram({ClearGlobalData,
                     [] {
