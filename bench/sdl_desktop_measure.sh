@@ -55,7 +55,8 @@ summary() {
 
 # How exactly waits last: a small program against the build's platform, host and machine libraries.
 if c++ -std=c++20 -O2 -I. bench/sdl/wait_probe.cpp "$build/platform/libzemk_platform.a" \
-     "$build/platform/libzemk_host_sdl.a" "$build/platform/libzemk_machine.a" \
+     "$build/platform/libzemk_host_sdl.a" "$build/platform/libzemk_host_common.a" \
+     "$build/platform/libzemk_platform.a" "$build/platform/libzemk_machine.a" "$build/platform/fonts/libzemk_font_blocks.a" \
      $(pkg-config --cflags --libs sdl2 adplug) -o "$tmp/wait_probe"; then
   echo "Pause accuracy (wall time of SpinDelay of 25 n delay units, minus n ms):"
   "$tmp/wait_probe"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_common/program_runner.h"
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/machine/machine.h"
 #include "platform/pc.h"
@@ -26,16 +27,16 @@ double CpuSeconds() {
 
 int main() {
   machine::Machine& m = machine::TheMachine();
-  m.Reset();
   std::string error;
   sdl_host::Options options;
   options.audio = false;
-  auto host = sdl_host::SdlHost::Open(m, options, error);
-  if (!host) {
+  auto desktop = sdl_host::SdlHost::Open(m, options, error);
+  if (!desktop) {
     std::fprintf(stderr, "wait_probe: %s\n", error.c_str());
     return 1;
   }
-  m.AttachHost(host.get());
+  host::RealTimeHost& host = desktop->host();
+  host::Session session({}, host);
   std::printf("%-8s %6s %11s %11s %11s %11s %7s\n", "pause", "reps", "mean err", "min err", "99% err", "max err",
               "cpu %");
   for (int ms : {1, 2, 5, 10, 30, 240, 1000}) {
@@ -44,7 +45,7 @@ int main() {
     const double cpu0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) {
-      host->OnPoll(0);  // the game looks at the keyboard between pauses, as it does
+      host.OnPoll(0);  // the game looks at the keyboard between pauses, as it does
       const auto start = std::chrono::steady_clock::now();
       SpinDelay(static_cast<uint16_t>(25 * ms));
       const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -59,6 +60,5 @@ int main() {
     std::printf("%4d ms  %6d %8.3f ms %8.3f ms %8.3f ms %8.3f ms %7.1f\n", ms, reps, sum / reps, errors.front(), p99,
                 errors.back(), 100 * cpu / wall);
   }
-  m.AttachHost(nullptr);
   return 0;
 }

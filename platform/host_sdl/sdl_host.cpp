@@ -3,23 +3,16 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <deque>
+#include <optional>
 #include <string>
-#include <thread>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include "platform/host_sdl/key_map.h"
-#include "platform/host_sdl/pacing.h"
-#include "platform/host_sdl/screen_blit.h"
-#include "platform/machine/sound_render.h"
+#include "platform/host_common/deadline_sleep.h"
+#include "platform/host_common/screen_blit.h"
+#include "platform/host_sdl/quiet_stderr.h"
+#include "platform/host_sdl/sdl_audio.h"
 
 namespace sdl_host {
 
@@ -27,56 +20,6 @@ namespace {
 
 using machine::ScreenHeight;
 using machine::ScreenWidth;
-
-// Key events reach the keyboard controller no faster than a PC keyboard's serial
-// line sends them, so that a press and its release that SDL reports together are
-// still two events the game can see one after the other.
-constexpr uint64_t kKeySpacingNs = 2 * kMillisecond;
-// A game that only polls sleeps at most this long before looking again.
-constexpr uint64_t kMaxBlockNs = 100 * kMillisecond;
-constexpr int kAudioBufferSamples = 512;
-constexpr int64_t kAudioLatencyNs = 30 * static_cast<int64_t>(kMillisecond);
-constexpr int64_t kAudioToleranceNs = 8 * static_cast<int64_t>(kMillisecond);
-constexpr int64_t kAudioMarginNs = 15 * static_cast<int64_t>(kMillisecond);
-
-// A key event waiting to reach the keyboard.
-struct PendingKey {
-  enum Kind { Key, Break, ReleaseAll };
-  Kind kind = Key;
-  machine::KeyCode key{};
-  bool down = false;
-  bool repeat = false;
-};
-
-// Keeps what libraries print on standard error while they look for devices (the
-// sound library's probing of absent cards, the display libraries' complaints) off
-// the terminal, so that a missing device gives the one line this host prints.
-class QuietStderr {
- public:
-  QuietStderr() {
-#if defined(__unix__) || defined(__APPLE__)
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-#endif
-  }
-  ~QuietStderr() {
-#if defined(__unix__) || defined(__APPLE__)
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-#endif
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 // SDL's stand-in video drivers draw nowhere; they count as a window only when asked for by name.
 bool IsStandInVideo(const char* driver) {
@@ -87,459 +30,191 @@ bool IsStandInVideo(const char* driver) {
   return asked == nullptr || name != asked;
 }
 
-int CeilMs(uint64_t ns) { return static_cast<int>((ns + kMillisecond - 1) / kMillisecond); }
-
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
+host::KeyInput KeyInputOf(const SDL_KeyboardEvent& key) {
+  host::KeyInput input;
+  input.key = static_cast<host::UsbKey>(key.keysym.scancode);  // SDL's scancodes are USB usages
+  input.down = key.type == SDL_KEYDOWN;
+  input.repeat = key.repeat != 0;
+  input.ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+  input.alt = (key.keysym.mod & KMOD_ALT) != 0;
+  return input;
 }
 
 }  // namespace
 
-struct SdlHost::Impl {
-  explicit Impl(machine::Machine& machine)
-      : m(machine), origin(std::chrono::steady_clock::now()),
-        audio_clock(machine::SampleRate, kAudioLatencyNs, kAudioToleranceNs) {}
+class SdlHost::Frontend final : public host::Frontend {
+ public:
+  Frontend() : origin_(std::chrono::steady_clock::now()) {}
 
-  machine::Machine& m;
-  const std::chrono::steady_clock::time_point origin;
-  SDL_Window* window = nullptr;
-  bool video_started = false;
-
-  PollPacer pacer;
-  KeyRouter router;
-  std::deque<PendingKey> keys;
-  uint64_t next_key_ns = 0;
-  bool quit = false;
-  bool in_due = false;
-
-  // Presentation.
-  ShownScreen shown;
-  bool full_redraw = true;
-  uint64_t presented_changes = 0;
-  bool presented_once = false;
-  uint64_t last_present_ns = 0;
-  uint64_t frame_ns = 1'000'000'000 / 60;
-  SDL_Surface* last_surface = nullptr;
-  Viewport last_viewport{};
-  SDL_Surface* staging = nullptr;  // for window surfaces that are not 32 bits a pixel
-
-  // Sound: the queue is filled by the game thread, the rest belongs to the audio callback.
-  SDL_AudioDeviceID audio = 0;
-  bool audio_started = false;
-  machine::SoundEventQueue sound_queue;
-  machine::SoundRenderer renderer;
-  AudioClock audio_clock;
-  QuietWatch quiet{machine::SampleRate / 4};
-
-  uint64_t Wall() const {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin).count());
-  }
-
-  void CheckQuit() const {
-    if (quit) throw machine::ProgramExit{255};  // the window was closed
-  }
-
-  void HandleEvent(const SDL_Event& ev) {
-    switch (ev.type) {
-      case SDL_QUIT:
-        quit = true;
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        KeyInput input{ev.key.keysym.scancode, ev.type == SDL_KEYDOWN, ev.key.repeat != 0, ev.key.keysym.mod};
-        KeyAction action = router.Route(input);
-        switch (action.kind) {
-          case KeyAction::Key:
-            keys.push_back({PendingKey::Key, action.key, action.down, action.repeat});
-            break;
-          case KeyAction::CtrlBreak:
-            keys.push_back({PendingKey::Break, {}, false, false});
-            break;
-          case KeyAction::ToggleFullscreen: {
-            const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-            SDL_SetWindowFullscreen(window, full ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
-            full_redraw = true;
-            break;
-          }
-          case KeyAction::None:
-            break;
-        }
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            // No key stays down while the window cannot hear its release.
-            router.Reset();
-            keys.push_back({PendingKey::ReleaseAll, {}, false, false});
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESIZED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-          case SDL_WINDOWEVENT_RESTORED:
-            full_redraw = true;
-            break;
-          default:
-            break;
-        }
-        break;
-      default:
-        break;
-    }
-  }
-
-  void PumpEvents() {
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev) != 0) HandleEvent(ev);
-  }
-
-  void DeliverKeys(uint64_t wall) {
-    while (!keys.empty() && wall >= next_key_ns) {
-      const PendingKey k = keys.front();
-      keys.pop_front();
-      switch (k.kind) {
-        case PendingKey::Key:
-          if (k.down) m.keyboard.KeyDown(k.key, k.repeat);
-          else m.keyboard.KeyUp(k.key);
-          break;
-        case PendingKey::Break:
-          m.keyboard.CtrlBreak();
-          break;
-        case PendingKey::ReleaseAll:
-          m.keyboard.ReleaseAll();
-          break;
-      }
-      m.NoteActivity();
-      next_key_ns = wall + kKeySpacingNs;
-    }
-  }
-
-  bool NeedsPresent() const { return full_redraw || !presented_once || m.screen.changes != presented_changes; }
-  uint64_t PresentDueAt() const { return presented_once ? last_present_ns + frame_ns : 0; }
-
-  // The earliest time something is due without a new event: a frame or a key; UINT64_MAX if none.
-  uint64_t NextDue() const {
-    uint64_t due = UINT64_MAX;
-    if (NeedsPresent()) due = PresentDueAt();
-    if (!keys.empty()) due = std::min(due, next_key_ns);
-    return due;
-  }
-
-  void MaybePresent(uint64_t wall) {
-    if (NeedsPresent() && wall >= PresentDueAt()) Present(wall);
-  }
-
-  // Everything a poll or wait does for the window, once a service interval.
-  void Service(uint64_t wall) {
-    PumpEvents();
-    DeliverKeys(wall);
-    MaybePresent(wall);
-  }
-
-  void Present(uint64_t wall) {
-    last_present_ns = wall;
-    presented_once = true;
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr) return;  // tried again at the next frame
-    const Viewport vp = FitScreen(surface->w, surface->h);
-    const bool full = full_redraw || surface != last_surface || !(vp == last_viewport);
-    if (full) shown.Forget();
-    const ShownScreen::Rows rows = shown.Update(m.screen);
-    presented_changes = m.screen.changes;
-    full_redraw = false;
-    last_surface = surface;
-    last_viewport = vp;
-    if (!full && rows.empty()) return;
-
-    if (surface->format->BytesPerPixel == 4) {
-      PixelColours colours{};
-      for (size_t i = 0; i < colours.size(); ++i) {
-        const uint32_t rgb = machine::StandardColours[i == 0 ? m.screen.background : i];
-        colours[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                                static_cast<Uint8>(rgb));
-      }
-      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-        full_redraw = true;
-        return;
-      }
-      PixelTarget target{static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h};
-      if (full) FillBorders(target, vp, SDL_MapRGB(surface->format, 0, 0, 0));
-      DrawRows(m.screen, colours, target, vp, rows.first, rows.last);
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else {
-      PresentThroughStaging(surface, vp, rows, full);
-    }
-
-    int status = 0;
-    if (full) {
-      status = SDL_UpdateWindowSurface(window);
-    } else {
-      SDL_Rect r{vp.x, vp.y + rows.first * vp.scale, vp.width, (rows.last - rows.first + 1) * vp.scale};
-      SDL_Rect bounds{0, 0, surface->w, surface->h};
-      SDL_Rect clipped;
-      if (SDL_IntersectRect(&r, &bounds, &clipped) == SDL_TRUE) status = SDL_UpdateWindowSurfaceRects(window, &clipped, 1);
-    }
-    if (status != 0) full_redraw = true;
-  }
-
-  // Window surfaces of other depths: the rows at scale 1 into a 32-bit surface,
-  // then SDL's nearest-neighbour scaled blit does the conversion.
-  void PresentThroughStaging(SDL_Surface* surface, const Viewport& vp, const ShownScreen::Rows& rows, bool full) {
-    if (staging == nullptr) {
-      staging = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_RGB888);
-      if (staging == nullptr) return;
-    }
-    PixelColours colours{};
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = machine::StandardColours[i == 0 ? m.screen.background : i];
-    PixelTarget target{static_cast<uint32_t*>(staging->pixels), staging->pitch / 4, ScreenWidth, ScreenHeight};
-    DrawRows(m.screen, colours, target, Viewport{}, rows.first, rows.last);
-    if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_Rect src{0, rows.first, ScreenWidth, rows.last - rows.first + 1};
-    SDL_Rect dst{vp.x, vp.y + rows.first * vp.scale, ScreenWidth * vp.scale, src.h * vp.scale};
-    SDL_BlitScaled(staging, &src, surface, &dst);
-  }
-
-  // The game only polls: sleep until an event arrives or a frame or key is due.
-  void Block() {
-    uint64_t wall = Wall();
-    DeliverKeys(wall);
-    MaybePresent(wall);
-    const uint64_t wake = std::min(NextDue(), wall + kMaxBlockNs);
-    if (wake > wall) {
-      SDL_Event ev;
-      if (SDL_WaitEventTimeout(&ev, CeilMs(wake - wall)) != 0) {
-        HandleEvent(ev);
-        PumpEvents();
-      }
-      wall = Wall();
-      DeliverKeys(wall);
-      MaybePresent(wall);
-    }
-    pacer.Serviced(wall);
-    m.AdvanceTo(wall);
-  }
-
-  void Wait(uint64_t ns) {
-    pacer.OnWait();
-    CheckQuit();
-    const uint64_t target = std::max(m.Now(), Wall()) + ns;
-    for (;;) {
-      uint64_t wall = Wall();
-      if (wall >= target) break;
-      if (pacer.ServiceDue(wall)) PumpEvents();
-      DeliverKeys(wall);
-      MaybePresent(wall);
-      CheckQuit();
-      wall = Wall();
-      if (wall >= target) break;
-      const uint64_t sleep = SleepBeforeTarget(wall, target, NextDue());
-      if (sleep == 0) {
-        if (target - wall > kSpinNs) continue;  // something is due right now
-        while (Wall() < target) CpuRelax();
-        break;
-      }
-      if (sleep >= kMillisecond) {
-        SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, static_cast<int>(sleep / kMillisecond)) != 0) {
-          HandleEvent(ev);
-          PumpEvents();
-        }
-        pacer.Serviced(Wall());
-      } else {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));
-      }
-    }
-    m.AdvanceTo(target);
-  }
-
-  static void AudioCallback(void* user, Uint8* stream, int len) {
-    auto* self = static_cast<Impl*>(user);
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    const size_t count = static_cast<size_t>(len) / sizeof(int16_t);
-    const uint64_t rendered = self->renderer.RenderedSamples();
-    self->audio_clock.Sync(static_cast<int64_t>(self->Wall()), rendered);
-    bool queued = false;
-    machine::SoundEvent event;
-    while (self->sound_queue.Pop(event)) {
-      event.time_ns = self->audio_clock.StreamTime(event.time_ns);
-      self->renderer.Queue(event);
-      queued = true;
-    }
-    const bool events_ahead =
-        queued || self->audio_clock.LastStreamNs() >= static_cast<uint64_t>(self->audio_clock.SamplesToNs(rendered));
-    if (self->quiet.Quiet() && !events_ahead) {
-      // Nothing sounds and nothing is due: silence, without running the chip.
-      std::fill(out, out + count, int16_t{0});
-      self->audio_clock.Skipped(count);
-      return;
-    }
-    self->renderer.Render(out, count);
-    self->quiet.Rendered(out, count);
-  }
-
-  bool OpenWindow(const Options& options, std::string& error) {
-    SDL_SetMainReady();
-    // A plain blit to the window: no GPU texture behind the window surface.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    int status = 0;
-    {
-      QuietStderr hush;
-      status = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    }
-    if (status != 0) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      return false;
-    }
-    video_started = true;
-    if (IsStandInVideo(SDL_GetCurrentVideoDriver())) {
-      error = "cannot open a window: no display found";
-      return false;
-    }
-    SDL_Rect usable{0, 0, ScreenWidth, ScreenHeight};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = options.scale > 0 ? options.scale : OpeningScale(usable.w, usable.h);
-    window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                              ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-    if (window == nullptr) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      return false;
-    }
-    SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
-    if (options.scale <= 0) {
-      // With the window manager's frame known, make sure the whole window fits.
-      int top = 0, left = 0, bottom = 0, right = 0;
-      if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
-        const int fitted = OpeningScale(usable.w, usable.h, left + right, top + bottom);
-        if (fitted < scale) {
-          SDL_SetWindowSize(window, ScreenWidth * fitted, ScreenHeight * fitted);
-          SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        }
-      }
-    }
-    SDL_StopTextInput();  // the game reads keys, not text
-    SDL_DisplayMode mode;
-    const int display = SDL_GetWindowDisplayIndex(window);
-    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
-      frame_ns = 1'000'000'000 / static_cast<uint64_t>(mode.refresh_rate);
-    }
-    return true;
-  }
-
-  void OpenAudio() {
-    QuietStderr hush;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      Warn();
-      return;
-    }
-    audio_started = true;
-    SDL_AudioSpec want{};
-    SDL_AudioSpec have{};
-    want.freq = machine::SampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kAudioBufferSamples;
-    want.callback = &Impl::AudioCallback;
-    want.userdata = this;
-    // No changes allowed: SDL converts to whatever the device takes.
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio == 0) {
-      Warn();
-      return;
-    }
-    // The stream runs behind machine time by the latency plus whatever one callback
-    // renders ahead, so that every event is queued before its sample is rendered.
-    const int64_t buffer_ns = static_cast<int64_t>(have.samples) * 1'000'000'000 / machine::SampleRate;
-    audio_clock = AudioClock(machine::SampleRate, std::max(kAudioLatencyNs, buffer_ns + kAudioMarginNs),
-                             kAudioToleranceNs);
-    m.AttachSound(&sound_queue);
-    SDL_PauseAudioDevice(audio, 0);
-  }
-
-  // After the quiet stretch: the one line about the missing sound.
-  void Warn() { audio_warning = std::string("ZEMK: no sound device, the game runs silently (") + SDL_GetError() + ")"; }
-  std::string audio_warning;
-
-  ~Impl() {
-    if (audio != 0) {
-      SDL_CloseAudioDevice(audio);
-      m.AttachSound(nullptr);
-    }
-    if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (staging != nullptr) SDL_FreeSurface(staging);
-    if (window != nullptr) SDL_DestroyWindow(window);
-    if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ~Frontend() override {
+    audio_.reset();
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
   }
+  Frontend(const Frontend&) = delete;
+  Frontend& operator=(const Frontend&) = delete;
+
+  bool OpenWindow(const Options& options, std::string& error);
+  void OpenAudio(machine::Machine& m);
+  SDL_Window* Window() const { return window_; }
+
+  uint64_t NowNs() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin_).count());
+  }
+  void PumpEvents(host::InputSink& sink) override;
+  void WaitEvents(uint64_t deadline_ns) override;
+  void SleepUntil(uint64_t deadline_ns) override { host::SleepUntil(SteadyNs(deadline_ns)); }
+  void Present(const machine::FrameBuffer& screen) override;
+  bool NeedsRedraw() override { return full_redraw_; }
+  uint64_t FrameNs() override { return frame_ns_; }
+  void ToggleFullscreen() override;
+  machine::TimeOfDay LocalTime() override;
+  void Console(std::string_view line) override;
+
+ private:
+  // Our clock counts from the host's opening; the system's deadline sleep takes steady_clock time.
+  uint64_t SteadyNs(uint64_t ns) const {
+    return ns + static_cast<uint64_t>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(origin_.time_since_epoch()).count());
+  }
+  void Handle(const SDL_Event& ev, host::InputSink& sink);
+  void PresentThroughStaging(const machine::FrameBuffer& screen, SDL_Surface* surface, const host::Viewport& vp,
+                             const host::ShownScreen::Rows& rows, bool full);
+
+  const std::chrono::steady_clock::time_point origin_;
+  SDL_Window* window_ = nullptr;
+  bool video_started_ = false;
+  std::optional<SdlAudio> audio_;
+
+  host::ShownScreen shown_;
+  bool full_redraw_ = true;
+  SDL_Surface* last_surface_ = nullptr;
+  host::Viewport last_viewport_{};
+  SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32 bits a pixel
+  uint64_t frame_ns_ = 1'000'000'000 / 60;
 };
 
-std::unique_ptr<SdlHost> SdlHost::Open(machine::Machine& machine, const Options& options, std::string& error) {
-  auto impl = std::make_unique<Impl>(machine);
-  if (!impl->OpenWindow(options, error)) return nullptr;
-  if (options.audio) {
-    impl->OpenAudio();
-    if (!impl->audio_warning.empty()) std::fprintf(stderr, "%s\n", impl->audio_warning.c_str());
+void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      sink.Quit();
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      sink.Key(KeyInputOf(ev.key));
+      break;
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          sink.FocusLost();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          full_redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
   }
-  return std::unique_ptr<SdlHost>(new SdlHost(std::move(impl)));
 }
 
-// Machine time starts with the wall clock, and every machine time step brings it
-// up to the wall clock (OnDue), so that sound events carry the time they happen.
-void SdlHost::Begin() {
-  impl_->m.AdvanceTo(impl_->Wall());
-  impl_->m.SetNextDue(0);
+void SdlHost::Frontend::PumpEvents(host::InputSink& sink) {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev) != 0) Handle(ev, sink);
 }
 
-// What the game drew last stays on display, as on the PC, until the window goes
-// (the quit prompt's Y clears the screen black just before the end).
-void SdlHost::End() { PresentNow(); }
-
-SdlHost::SdlHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SdlHost::~SdlHost() = default;
-
-uint64_t SdlHost::WallNs() const { return impl_->Wall(); }
-SDL_Window* SdlHost::Window() const { return impl_->window; }
-bool SdlHost::HasAudio() const { return impl_->audio != 0; }
-
-void SdlHost::Service() { impl_->Service(impl_->Wall()); }
-
-void SdlHost::PresentNow() {
-  Impl& d = *impl_;
-  if (d.NeedsPresent()) d.Present(d.Wall());
+void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
+  if (deadline_ns == UINT64_MAX) {
+    SDL_WaitEvent(nullptr);  // leaves the event in the queue for PumpEvents
+    return;
+  }
+  const uint64_t now = NowNs();
+  if (now >= deadline_ns) return;
+  // SDL waits in whole milliseconds; the rest of the time is slept precisely.
+  const auto ms = static_cast<int>((deadline_ns - now) / host::kMillisecond);
+  if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) != 0) return;
+  host::SleepUntil(SteadyNs(deadline_ns));
 }
 
-void SdlHost::OnPoll(uint64_t) {
-  Impl& d = *impl_;
-  const uint64_t wall = d.Wall();
-  d.m.AdvanceTo(wall);
-  const PollPacer::Decision decision = d.pacer.OnPoll(d.m.Activity(), wall);
-  if (decision.service) {
-    d.Service(wall);
+void SdlHost::Frontend::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  full_redraw_ = true;
+}
+
+void SdlHost::Frontend::Present(const machine::FrameBuffer& screen) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;  // tried again at the next frame
+  const host::Viewport vp = host::FitScreen(surface->w, surface->h);
+  const bool full = full_redraw_ || surface != last_surface_ || !(vp == last_viewport_);
+  if (full) shown_.Forget();
+  const host::ShownScreen::Rows rows = shown_.Update(screen);
+  full_redraw_ = false;
+  last_surface_ = surface;
+  last_viewport_ = vp;
+  if (!full && rows.empty()) return;
+
+  if (surface->format->BytesPerPixel == 4) {
+    host::PixelColours colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+      const uint32_t rgb = machine::StandardColours[i == 0 ? screen.background : i];
+      colours[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                              static_cast<Uint8>(rgb));
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+      full_redraw_ = true;
+      return;
+    }
+    host::PixelTarget target{static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h};
+    if (full) host::FillBorders(target, vp, SDL_MapRGB(surface->format, 0, 0, 0));
+    host::DrawRows(screen, colours, target, vp, rows.first, rows.last);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
-    d.MaybePresent(wall);  // a frame that came due while the game draws
+    PresentThroughStaging(screen, surface, vp, rows, full);
   }
-  d.CheckQuit();
-  if (decision.block) {
-    d.Block();
-    d.CheckQuit();
+
+  int status = 0;
+  if (full) {
+    status = SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_Rect r{vp.x, vp.y + rows.first * vp.scale, vp.width, (rows.last - rows.first + 1) * vp.scale};
+    SDL_Rect bounds{0, 0, surface->w, surface->h};
+    SDL_Rect clipped;
+    if (SDL_IntersectRect(&r, &bounds, &clipped) == SDL_TRUE) status = SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
   }
+  if (status != 0) full_redraw_ = true;
 }
 
-void SdlHost::Wait(uint64_t ns) { impl_->Wait(ns); }
-
-void SdlHost::OnDue() {
-  Impl& d = *impl_;
-  if (d.in_due) return;
-  d.in_due = true;
-  d.m.AdvanceTo(d.Wall());
-  d.in_due = false;
+// Window surfaces of other depths: the rows at scale 1 into a 32-bit surface,
+// then SDL's nearest-neighbour scaled blit does the conversion.
+void SdlHost::Frontend::PresentThroughStaging(const machine::FrameBuffer& screen, SDL_Surface* surface,
+                                               const host::Viewport& vp, const host::ShownScreen::Rows& rows,
+                                               bool full) {
+  if (staging_ == nullptr) {
+    staging_ = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_RGB888);
+    if (staging_ == nullptr) return;
+  }
+  host::PixelColours colours{};
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = machine::StandardColours[i == 0 ? screen.background : i];
+  host::PixelTarget target{static_cast<uint32_t*>(staging_->pixels), staging_->pitch / 4, ScreenWidth, ScreenHeight};
+  host::DrawRows(screen, colours, target, host::Viewport{}, rows.first, rows.last);
+  if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Rect src{0, rows.first, ScreenWidth, rows.last - rows.first + 1};
+  SDL_Rect dst{vp.x, vp.y + rows.first * vp.scale, ScreenWidth * vp.scale, src.h * vp.scale};
+  SDL_BlitScaled(staging_, &src, surface, &dst);
 }
 
-machine::TimeOfDay SdlHost::Clock() {
+machine::TimeOfDay SdlHost::Frontend::LocalTime() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
@@ -552,10 +227,90 @@ machine::TimeOfDay SdlHost::Clock() {
   return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms / 10)};
 }
 
-void SdlHost::Console(std::string_view line) {
+void SdlHost::Frontend::Console(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
+
+bool SdlHost::Frontend::OpenWindow(const Options& options, std::string& error) {
+  SDL_SetMainReady();
+  // A plain blit to the window: no GPU texture behind the window surface.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  int status = 0;
+  {
+    QuietStderr hush;
+    status = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (status != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  video_started_ = true;
+  if (IsStandInVideo(SDL_GetCurrentVideoDriver())) {
+    error = "cannot open a window: no display found";
+    return false;
+  }
+  SDL_Rect usable{0, 0, ScreenWidth, ScreenHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const int scale = options.scale > 0 ? options.scale : host::OpeningScale(usable.w, usable.h);
+  window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
+                             ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, ScreenWidth, ScreenHeight);
+  if (options.scale <= 0) {
+    // With the window manager's frame known, make sure the whole window fits.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+      const int fitted = host::OpeningScale(usable.w, usable.h, left + right, top + bottom);
+      if (fitted < scale) {
+        SDL_SetWindowSize(window_, ScreenWidth * fitted, ScreenHeight * fitted);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+    }
+  }
+  SDL_StopTextInput();  // the game reads keys, not text
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
+    frame_ns_ = 1'000'000'000 / static_cast<uint64_t>(mode.refresh_rate);
+  }
+  return true;
+}
+
+void SdlHost::Frontend::OpenAudio(machine::Machine& m) {
+  audio_.emplace([this] { return NowNs(); });
+  if (!audio_->IsOpen()) {
+    std::fprintf(stderr, "ZEMK: no sound device, the game runs silently (%s)\n", audio_->Error().c_str());
+    audio_.reset();
+    return;
+  }
+  m.AttachSound(&audio_->Sink());
+}
+
+std::unique_ptr<SdlHost> SdlHost::Open(machine::Machine& machine, const Options& options, std::string& error) {
+  auto frontend = std::make_unique<Frontend>();
+  if (!frontend->OpenWindow(options, error)) return nullptr;
+  if (options.audio) frontend->OpenAudio(machine);
+  auto sdl = std::unique_ptr<SdlHost>(new SdlHost(std::move(frontend)));
+  sdl->host_ = std::make_unique<host::RealTimeHost>(machine, *sdl->frontend_);
+  return sdl;
+}
+
+SdlHost::SdlHost(std::unique_ptr<Frontend> frontend) : frontend_(std::move(frontend)) {}
+
+SdlHost::~SdlHost() {
+  machine::Machine& m = machine::TheMachine();
+  m.AttachSound(nullptr);
+  host_.reset();
+  frontend_.reset();
+}
+
+host::RealTimeHost& SdlHost::host() { return *host_; }
+uint64_t SdlHost::WallNs() const { return frontend_->NowNs(); }
+SDL_Window* SdlHost::Window() const { return frontend_->Window(); }
 
 }  // namespace sdl_host

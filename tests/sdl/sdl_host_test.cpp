@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/host_common/program_runner.h"
-#include "platform/host_sdl/screen_blit.h"
+#include "platform/host_common/screen_blit.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -28,7 +28,7 @@ class SdlHostTest : public ::testing::Test {
     options.audio = false;
     host_ = sdl_host::SdlHost::Open(M(), options, error);
     if (host_ == nullptr) GTEST_SKIP() << "no dummy video driver: " << error;
-    session_ = std::make_unique<host::Session>(host::Program{}, *host_);
+    session_ = std::make_unique<host::Session>(host::Program{}, host_->host());
   }
   void TearDown() override {
     session_.reset();
@@ -52,7 +52,7 @@ class SdlHostTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&ev), 1);
   }
   // Lets every pushed event reach the machine (key events are spaced a little apart).
-  void Settle() { host_->Wait(20 * kMs); }
+  void Settle() { host_->host().Wait(20 * kMs); }
 
   uint32_t WindowPixel(int x, int y) {
     SDL_Surface* s = SDL_GetWindowSurface(host_->Window());
@@ -80,7 +80,7 @@ TEST_F(SdlHostTest, KeyEventsReachTheKeyboardControllerOneAfterAnother) {
   std::vector<int> seen{M().keyboard.LastByte()};
   const uint64_t give_up = host_->WallNs() + 200 * kMs;
   while (host_->WallNs() < give_up && seen.back() != 21 + 128) {
-    host_->OnPoll(0);
+    host_->host().OnPoll(0);
     const int byte = M().keyboard.LastByte();
     if (seen.back() != byte) seen.push_back(byte);
   }
@@ -131,14 +131,14 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCode255) {
   ASSERT_EQ(SDL_PushEvent(&quit), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the service interval
   try {
-    host_->OnPoll(0);
+    host_->host().OnPoll(0);
     FAIL() << "no exit";
   } catch (const machine::ProgramExit& e) {
     EXPECT_EQ(e.code, 255);
   }
   // ...and again from any later wait.
   try {
-    host_->Wait(5 * kMs);
+    host_->host().Wait(5 * kMs);
     FAIL() << "no exit";
   } catch (const machine::ProgramExit& e) {
     EXPECT_EQ(e.code, 255);
@@ -147,7 +147,7 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCode255) {
 
 TEST_F(SdlHostTest, MachineTimeFollowsTheWallClockAndNeverGoesBack) {
   const uint64_t before = M().Now();
-  host_->Wait(3 * kMs);
+  host_->host().Wait(3 * kMs);
   EXPECT_GE(M().Now(), before + 3 * kMs);
   // Port accesses bring machine time up to the wall clock, so sound events carry the time they happen.
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -157,9 +157,9 @@ TEST_F(SdlHostTest, MachineTimeFollowsTheWallClockAndNeverGoesBack) {
   // Time the machine spent on its own (port costs) is not taken back.
   const uint64_t ahead = host_->WallNs() + 50 * kMs;
   M().AdvanceTo(ahead);
-  host_->OnPoll(0);
+  host_->host().OnPoll(0);
   EXPECT_GE(M().Now(), ahead);
-  host_->Wait(1 * kMs);
+  host_->host().Wait(1 * kMs);
   EXPECT_GE(M().Now(), ahead + 1 * kMs);
 }
 
@@ -170,7 +170,7 @@ TEST_F(SdlHostTest, WindowShowsTheScreenScaledAndLetterboxed) {
   SDL_SetWindowSize(host_->Window(), 1400, 1000);
   PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
   Settle();
-  const sdl_host::Viewport vp = sdl_host::FitScreen(1400, 1000);
+  const host::Viewport vp = host::FitScreen(1400, 1000);
   ASSERT_EQ(vp.scale, 2);
   EXPECT_EQ(WindowPixel(vp.x, vp.y), 0xFFFF55u);
   EXPECT_EQ(WindowPixel(vp.x + 1, vp.y + 1), 0xFFFF55u);
@@ -188,7 +188,7 @@ TEST_F(SdlHostTest, WindowShowsTheScreenScaledAndLetterboxed) {
 }
 
 TEST_F(SdlHostTest, ClockGivesTheTimeOfDay) {
-  machine::TimeOfDay t = host_->Clock();
+  machine::TimeOfDay t = host_->host().Clock();
   EXPECT_GE(t.hour, 0);
   EXPECT_LT(t.hour, 24);
   EXPECT_LT(t.minute, 60);

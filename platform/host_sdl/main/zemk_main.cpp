@@ -13,12 +13,12 @@
 int main() {
   machine::Machine& pc = machine::TheMachine();
   std::string error;
-  std::unique_ptr<sdl_host::SdlHost> host = sdl_host::SdlHost::Open(pc, sdl_host::Options{}, error);
-  if (host == nullptr) {
+  std::unique_ptr<sdl_host::SdlHost> desktop = sdl_host::SdlHost::Open(pc, sdl_host::Options{}, error);
+  if (desktop == nullptr) {
     std::fprintf(stderr, "ZEMK: %s\n", error.c_str());
     return 1;
   }
   // The host shows what the game drew last until the window goes, as on the PC.
-  const host::RunEnd end = host::RunProgram({ClearGlobalData, ZemkMain}, *host);
+  const host::RunEnd end = host::RunProgram({ClearGlobalData, ZemkMain}, desktop->host());
   return end.exited ? end.exit_code : 1;
 }

@@ -1,4 +1,4 @@
-#include "platform/host_sdl/screen_blit.h"
+#include "platform/host_common/screen_blit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 namespace {
 
 using machine::FrameBuffer;
-using sdl_host::FitScreen;
-using sdl_host::OpeningScale;
-using sdl_host::PixelColours;
-using sdl_host::PixelTarget;
-using sdl_host::ShownScreen;
-using sdl_host::Viewport;
+using host::FitScreen;
+using host::OpeningScale;
+using host::PixelColours;
+using host::PixelTarget;
+using host::ShownScreen;
+using host::Viewport;
 
 TEST(FitScreenTest, LargestWholeScaleCentred) {
   struct Case {
@@ -78,8 +78,8 @@ TEST(DrawRowsTest, EachScreenPixelBecomesAScaledBlockInsideTheViewport) {
   const PixelColours colours = TestColours(1);
   Target t(1400, 1000);
   const Viewport vp = FitScreen(1400, 1000);  // scale 2 at (60, 20)
-  sdl_host::FillBorders(t.view, vp, 0);
-  sdl_host::DrawRows(*screen, colours, t.view, vp, 0, 479);
+  host::FillBorders(t.view, vp, 0);
+  host::DrawRows(*screen, colours, t.view, vp, 0, 479);
 
   struct Probe {
     int x, y;
@@ -103,7 +103,7 @@ TEST(DrawRowsTest, DrawsOnlyTheRowsAskedForAndClipsToTheTarget) {
   for (int y = 0; y < machine::ScreenHeight; ++y) screen->Set(100, y, 2);
   const PixelColours colours = TestColours(0);
   Target t(600, 400);  // smaller than the screen at scale 1
-  sdl_host::DrawRows(*screen, colours, t.view, FitScreen(600, 400), 10, 12);
+  host::DrawRows(*screen, colours, t.view, FitScreen(600, 400), 10, 12);
   EXPECT_EQ(t.At(100, 9), Target::kUntouched);
   EXPECT_EQ(t.At(100, 10), colours[2]);
   EXPECT_EQ(t.At(99, 12), colours[0]);
@@ -112,7 +112,7 @@ TEST(DrawRowsTest, DrawsOnlyTheRowsAskedForAndClipsToTheTarget) {
   EXPECT_EQ(t.pixels[static_cast<size_t>(11 * t.view.pitch + 600)], Target::kUntouched);
   // Rows below the target are skipped, not written past its end.
   Target small(640, 100, 0);
-  sdl_host::DrawRows(*screen, colours, small.view, Viewport{}, 0, 479);
+  host::DrawRows(*screen, colours, small.view, Viewport{}, 0, 479);
   EXPECT_EQ(small.At(100, 99), colours[2]);
 }
 

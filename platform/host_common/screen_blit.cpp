@@ -1,9 +1,9 @@
-#include "platform/host_sdl/screen_blit.h"
+#include "platform/host_common/screen_blit.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace sdl_host {
+namespace host {
 
 using machine::ScreenHeight;
 using machine::ScreenWidth;
@@ -95,4 +95,4 @@ ShownScreen::Rows ShownScreen::Update(const machine::FrameBuffer& screen) {
   return rows;
 }
 
-}  // namespace sdl_host
+}  // namespace host

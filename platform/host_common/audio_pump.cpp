@@ -1,37 +1,8 @@
-#include "platform/host_sdl/pacing.h"
+#include "platform/host_common/audio_pump.h"
 
 #include <algorithm>
 
-namespace sdl_host {
-
-PollPacer::Decision PollPacer::OnPoll(uint64_t activity, uint64_t wall_ns) {
-  if (!seen_ || activity != last_activity_) {
-    seen_ = true;
-    last_activity_ = activity;
-    idle_polls_ = 0;
-  } else if (idle_polls_ < kIdlePolls) {
-    ++idle_polls_;
-  }
-  Decision d;
-  d.service = ServiceDue(wall_ns);
-  d.block = idle_polls_ >= kIdlePolls;
-  return d;
-}
-
-bool PollPacer::ServiceDue(uint64_t wall_ns) {
-  if (serviced_ && wall_ns < last_service_ns_ + kServiceInterval) return false;
-  serviced_ = true;
-  last_service_ns_ = wall_ns;
-  return true;
-}
-
-uint64_t SleepBeforeTarget(uint64_t now_ns, uint64_t target_ns, uint64_t wake_by_ns) {
-  if (now_ns + kSpinNs >= target_ns) return 0;
-  uint64_t sleep = target_ns - kSpinNs - now_ns;
-  if (wake_by_ns > now_ns) sleep = std::min(sleep, wake_by_ns - now_ns);
-  else sleep = 0;
-  return sleep;
-}
+namespace host {
 
 int64_t AudioClock::SamplesToNs(uint64_t samples) const {
   const auto rate = static_cast<uint64_t>(rate_);
@@ -68,4 +39,34 @@ void QuietWatch::Rendered(const int16_t* samples, size_t count) {
   }
 }
 
-}  // namespace sdl_host
+AudioPump::AudioPump(int rate)
+    : rate_(rate), renderer_(rate), clock_(rate, kLatencyNs, kToleranceNs), quiet_(static_cast<uint64_t>(rate) / 4) {}
+
+void AudioPump::SetDeviceBuffer(uint64_t buffer_samples) {
+  const auto buffer_ns = static_cast<int64_t>(buffer_samples * 1'000'000'000 / static_cast<uint64_t>(rate_));
+  clock_ = AudioClock(rate_, std::max(kLatencyNs, buffer_ns + kMarginNs), kToleranceNs);
+}
+
+void AudioPump::Fill(int16_t* out, size_t count, int64_t wall_ns) {
+  const uint64_t rendered = renderer_.RenderedSamples();
+  clock_.Sync(wall_ns, rendered);
+  bool queued = false;
+  machine::SoundEvent event;
+  while (queue_.Pop(event)) {
+    event.time_ns = clock_.StreamTime(event.time_ns);
+    renderer_.Queue(event);
+    queued = true;
+  }
+  const bool events_ahead =
+      queued || clock_.LastStreamNs() >= static_cast<uint64_t>(clock_.SamplesToNs(rendered));
+  if (quiet_.Quiet() && !events_ahead) {
+    // Nothing sounds and nothing is due: silence, without running the chip.
+    std::fill(out, out + count, int16_t{0});
+    clock_.Skipped(count);
+    return;
+  }
+  renderer_.Render(out, count);
+  quiet_.Rendered(out, count);
+}
+
+}  // namespace host

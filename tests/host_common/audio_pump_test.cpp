@@ -1,4 +1,4 @@
-#include "platform/host_sdl/pacing.h"
+#include "platform/host_common/audio_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -6,70 +6,10 @@
 
 namespace {
 
-using sdl_host::AudioClock;
-using sdl_host::kMillisecond;
-using sdl_host::PollPacer;
-using sdl_host::QuietWatch;
+using host::AudioClock;
+using host::QuietWatch;
 
-TEST(PollPacerTest, BlocksOnlyAfterARunOfPollsWithNothingNew) {
-  PollPacer pacer;
-  uint64_t t = 0;
-  int polls_before_block = 0;
-  while (!pacer.OnPoll(7, t += 1000).block) {
-    ++polls_before_block;
-    ASSERT_LT(polls_before_block, 100000);
-  }
-  EXPECT_EQ(polls_before_block, PollPacer::kIdlePolls);
-  EXPECT_TRUE(pacer.OnPoll(7, t += 1000).block);  // stays idle
-
-  // Activity (a key, a pixel, a sound) starts the run again.
-  EXPECT_FALSE(pacer.OnPoll(8, t += 1000).block);
-  for (int i = 1; i < PollPacer::kIdlePolls; ++i) ASSERT_FALSE(pacer.OnPoll(8, t += 1000).block);
-  EXPECT_TRUE(pacer.OnPoll(8, t += 1000).block);
-
-  // So does a wait: a loop that pauses between polls is doing something timed.
-  pacer.OnWait();
-  EXPECT_FALSE(pacer.OnPoll(8, t += 1000).block);
-}
-
-TEST(PollPacerTest, ServicesAtMostOncePerInterval) {
-  PollPacer pacer;
-  std::vector<uint64_t> serviced;
-  for (uint64_t t = 5; t < 5 * kMillisecond; t += 10'000) {
-    if (pacer.OnPoll(static_cast<uint64_t>(t), t).service) serviced.push_back(t);
-  }
-  ASSERT_EQ(serviced.size(), 5u);
-  EXPECT_EQ(serviced[0], 5u);  // the first poll services at once
-  for (size_t i = 1; i < serviced.size(); ++i) {
-    EXPECT_GE(serviced[i] - serviced[i - 1], PollPacer::kServiceInterval);
-    EXPECT_LT(serviced[i] - serviced[i - 1], PollPacer::kServiceInterval + 10'000);
-  }
-  // A service done elsewhere (a wait, a block) counts too.
-  pacer.Serviced(10 * kMillisecond);
-  EXPECT_FALSE(pacer.ServiceDue(10 * kMillisecond + 500'000));
-  EXPECT_TRUE(pacer.ServiceDue(11 * kMillisecond));
-}
-
-TEST(SleepBeforeTargetTest, SleepsAllButTheLastMillisecondAndWakesWhenDue) {
-  struct Case {
-    uint64_t now, target, wake_by, expected;
-  };
-  const uint64_t none = UINT64_MAX;
-  const Case cases[] = {
-      {0, 10 * kMillisecond, none, 9 * kMillisecond},
-      {0, kMillisecond, none, 0},                           // a 1 ms pause is spun
-      {0, kMillisecond + 1, none, 1},
-      {5, 3, none, 0},                                      // past the target
-      {0, 10 * kMillisecond, 4 * kMillisecond, 4 * kMillisecond},  // a frame is due first
-      {0, 10 * kMillisecond, 0, 0},                         // something is due now
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(sdl_host::SleepBeforeTarget(c.now, c.target, c.wake_by), c.expected)
-        << c.now << " -> " << c.target << " wake by " << c.wake_by;
-  }
-}
-
-constexpr int64_t kMs = static_cast<int64_t>(kMillisecond);
+constexpr int64_t kMs = 1'000'000;
 
 TEST(AudioClockTest, StreamRunsTheLatencyBehindTheWallClock) {
   AudioClock clock(48000, 30 * kMs, 8 * kMs);

@@ -8,7 +8,7 @@
 
 #include "platform/machine/frame_buffer.h"
 
-namespace sdl_host {
+namespace host {
 
 // Where the scaled screen lands in a window.
 struct Viewport {
@@ -60,4 +60,4 @@ class ShownScreen {
   bool valid_ = false;
 };
 
-}  // namespace sdl_host
+}  // namespace host

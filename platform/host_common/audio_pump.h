@@ -1,52 +1,15 @@
-// The desktop host's timing decisions, apart from SDL so that they can be checked
-// on their own: when a busy-polling game may be put to sleep, how a wait is split
-// into sleeping and spinning, and how the audio stream follows machine time.
+// The sound side of a real-time host: the game thread stamps every sound event with
+// machine time and pushes it into a queue; the audio device's callback pops the
+// events, maps machine time onto its own stream a fixed latency behind the wall
+// clock, and renders the samples with the same renderer as an offline WAV.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace sdl_host {
+#include "platform/machine/sound_render.h"
 
-constexpr uint64_t kMillisecond = 1'000'000;
-
-// Watches the game's keyboard polls. The game polls in tight loops; events are
-// pumped at most once per service interval, and once the machine's activity
-// counter has stayed the same over a run of polls with no wait between them the
-// game is only polling, and the host may block until something happens.
-class PollPacer {
- public:
-  static constexpr int kIdlePolls = 64;
-  static constexpr uint64_t kServiceInterval = kMillisecond;
-
-  struct Decision {
-    bool service = false;  // pump events, deliver keys, present
-    bool block = false;    // nothing new: sleep until an event or a due time
-  };
-  Decision OnPoll(uint64_t activity, uint64_t wall_ns);
-  // True once a service interval has passed since the last service, which it then records.
-  bool ServiceDue(uint64_t wall_ns);
-  // A wait means the game is doing something timed, not just polling.
-  void OnWait() { idle_polls_ = 0; }
-  // The host serviced the window at this time (also outside polls).
-  void Serviced(uint64_t wall_ns) {
-    last_service_ns_ = wall_ns;
-    serviced_ = true;
-  }
-
- private:
-  uint64_t last_activity_ = 0;
-  bool seen_ = false;
-  int idle_polls_ = 0;
-  uint64_t last_service_ns_ = 0;
-  bool serviced_ = false;
-};
-
-// How long to sleep next while waiting for a target time: the last kSpinNs are
-// spun, so that the wait ends within a small fraction of a millisecond.
-constexpr uint64_t kSpinNs = kMillisecond;
-// Sleep time before the next look at the clock; 0 means spin. A sleep never runs past `wake_by`.
-uint64_t SleepBeforeTarget(uint64_t now_ns, uint64_t target_ns, uint64_t wake_by_ns);
+namespace host {
 
 // Maps machine time onto the audio stream. Sample k of the stream plays machine
 // time k / rate + shift; at each audio callback the shift is set so that the
@@ -96,4 +59,31 @@ class QuietWatch {
   uint64_t quiet_run_ = 0;
 };
 
-}  // namespace sdl_host
+class AudioPump {
+ public:
+  // Latency: how far the stream runs behind machine time. It must exceed what one
+  // callback renders ahead, so that every event is queued before its sample plays.
+  static constexpr int64_t kLatencyNs = 30'000'000;
+  static constexpr int64_t kToleranceNs = 8'000'000;
+  static constexpr int64_t kMarginNs = 15'000'000;
+
+  explicit AudioPump(int rate = machine::SampleRate);
+
+  // The device renders `buffer_samples` per callback: the latency grows to cover it.
+  void SetDeviceBuffer(uint64_t buffer_samples);
+  // Where the game thread pushes its sound events.
+  machine::SoundSink& Sink() { return queue_; }
+  // Audio thread: the next `count` samples, for a callback made at wall time `wall_ns`.
+  void Fill(int16_t* out, size_t count, int64_t wall_ns);
+  // Events lost because the queue was full.
+  uint64_t Dropped() const { return queue_.Dropped(); }
+
+ private:
+  int rate_;
+  machine::SoundEventQueue queue_;
+  machine::SoundRenderer renderer_;
+  AudioClock clock_;
+  QuietWatch quiet_;
+};
+
+}  // namespace host

@@ -1,0 +1,147 @@
+// The host every real-time front end shares: it runs the machine on the wall clock,
+// decides when a key event reaches the keyboard controller, keeps a polling game
+// from burning the processor, paces its waits to the microsecond and shows the
+// screen promptly. A front end (SDL on Linux and Windows, the browser) only
+// supplies events, sleep and a picture (Frontend).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+#include "platform/host_common/deadline_sleep.h"
+#include "platform/host_common/frontend.h"
+#include "platform/host_common/pc_keyboard.h"
+#include "platform/host_common/typematic.h"
+#include "platform/machine/machine.h"
+
+namespace host {
+
+constexpr uint64_t kMillisecond = 1'000'000;
+
+// When a key event may become visible to the game. On the PC a key arrives
+// whenever the player presses it, and the game sees it at its next look; but a
+// pass of the play loop spent nearly all its time drawing, and its eight reads of
+// the arrows followed one another within microseconds. So a key that arrived while
+// a pass ran was seen at the pass's first read, practically never between a
+// direction's bomb test and its move test (which would move the tank onto a bomb
+// without an explosion). Here the drawing takes no time and the host sleeps while
+// the game polls, so the host itself keeps that order: while the play loop runs, new
+// key events reach the keyboard at the start of a pass (and during timed waits,
+// after which the next read is always the first of its direction); elsewhere at any
+// look, except that a look that slept never gets a key that came during its sleep.
+class KeyGate {
+ public:
+  // More looks at the keyboard than one pass makes, even with a full buffer to empty.
+  static constexpr int kPassPolls = 256;
+
+  void PassBegins() { polls_in_pass_ = 0; }
+  void Polled() {
+    if (polls_in_pass_ <= kPassPolls) ++polls_in_pass_;
+  }
+  // True while the looks come from the arrows and Esc tests of a pass.
+  bool InPass() const { return polls_in_pass_ <= kPassPolls; }
+
+ private:
+  int polls_in_pass_ = kPassPolls + 1;
+};
+
+// Watches the game's looks at the keyboard: once the machine's activity counter has
+// stayed the same over a run of looks with no wait between them, the game is only
+// polling and the host may sleep until something happens.
+class IdleWatch {
+ public:
+  static constexpr int kIdlePolls = 64;
+  static constexpr int kIdlePasses = 2;
+
+  // A look with the activity counter at this value; true when the game only polls.
+  bool Poll(uint64_t activity);
+  // A pass of the play loop begins; true when the last passes changed nothing.
+  bool Pass(uint64_t activity);
+  // A wait means the game is doing something timed, not just polling.
+  void Waited() {
+    idle_polls_ = 0;
+    idle_passes_ = 0;
+  }
+
+ private:
+  uint64_t last_activity_ = 0;
+  bool seen_ = false;
+  int idle_polls_ = 0;
+  int idle_passes_ = 0;
+  uint64_t pass_activity_ = 0;
+  bool pass_seen_ = false;
+};
+
+class RealTimeHost final : public machine::Host, private InputSink {
+ public:
+  // Key events reach the keyboard controller no faster than a PC keyboard's serial
+  // line sends them, so that a press and its release reported together are still
+  // two events the game can see one after the other.
+  static constexpr uint64_t kKeySpacingNs = 2 * kMillisecond;
+  // Events are handled at most this often while the game polls or waits.
+  static constexpr uint64_t kServiceNs = kMillisecond;
+  // The last part of a wait is slept without waking for events, to end it precisely.
+  static constexpr uint64_t kPreciseTailNs = 2 * kMillisecond;
+
+  RealTimeHost(machine::Machine& machine, Frontend& frontend);
+
+  // machine::Host
+  void Begin() override;
+  void End() override;
+  void OnPoll(uint64_t site) override;
+  void Wait(uint64_t ns) override;
+  void OnDue() override;
+  void LoopPass() override;
+  machine::TimeOfDay Clock() override;
+  void Console(std::string_view line) override;
+
+  // Shows the screen as it is now, whatever the frame pacing.
+  void PresentNow();
+  // Key events waiting to reach the keyboard (for tests).
+  size_t PendingKeys() const { return keys_.size(); }
+
+ private:
+  struct PendingKey {
+    enum Kind { Press, Release, Break, ReleaseAll };
+    Kind kind = Press;
+    machine::KeyCode key{};
+  };
+
+  // InputSink
+  void Key(const KeyInput& input) override;
+  void FocusLost() override;
+  void Quit() override;
+
+  void Pump(uint64_t now);
+  void DeliverKeys(uint64_t now);
+  bool NeedsPresent();
+  void MaybePresent(uint64_t now);
+  void Present(uint64_t now);
+  // The earliest wall time at which something is due without a new event.
+  uint64_t NextDue(bool keys_may_go);
+  // The game only polls: sleep until an event arrives or something is due.
+  void Sleep();
+  void CheckQuit() const;
+
+  machine::Machine& m_;
+  Frontend& front_;
+  KeyRouter router_;
+  Typematic typematic_;
+  KeyGate gate_;
+  IdleWatch idle_;
+  WakeMargin margin_;
+  std::deque<PendingKey> keys_;
+  uint64_t next_key_ns_ = 0;
+  bool slept_ = false;        // the look that slept must not see keys from its sleep
+  bool quit_ = false;
+  bool in_due_ = false;
+  uint64_t last_pump_ns_ = 0;
+  bool pumped_ = false;
+
+  uint64_t presented_changes_ = 0;
+  bool presented_once_ = false;
+  uint64_t last_present_ns_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// The audio device of the desktop host: SDL calls back for samples, and the shared
+// audio pump renders them from the machine's sound events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/host_common/audio_pump.h"
+
+namespace sdl_host {
+
+class SdlAudio {
+ public:
+  // Opens the default device and starts it; `now` is the wall clock the machine
+  // follows. On failure: not open, and the reason in Error().
+  explicit SdlAudio(std::function<uint64_t()> now);
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  bool IsOpen() const { return device_ != 0; }
+  const std::string& Error() const { return error_; }
+  // Where the machine sends its sound events.
+  machine::SoundSink& Sink() { return pump_.Sink(); }
+
+ private:
+  static void Callback(void* user, uint8_t* stream, int len);
+
+  std::function<uint64_t()> now_;
+  host::AudioPump pump_;
+  uint32_t device_ = 0;
+  bool started_ = false;
+  std::string error_;
+};
+
+}  // namespace sdl_host
