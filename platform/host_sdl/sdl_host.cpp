@@ -310,6 +310,7 @@ SdlHost::~SdlHost() {
 }
 
 host::RealTimeHost& SdlHost::host() { return *host_; }
+host::Frontend& SdlHost::frontend() { return *frontend_; }
 uint64_t SdlHost::WallNs() const { return frontend_->NowNs(); }
 SDL_Window* SdlHost::Window() const { return frontend_->Window(); }
 

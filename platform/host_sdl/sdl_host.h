@@ -31,6 +31,8 @@ class SdlHost {
 
   // The host to run the program on.
   host::RealTimeHost& host();
+  // The window behind it, for a real-time host of one's own (a fresh one per run).
+  host::Frontend& frontend();
   // Nanoseconds of wall time since the host opened, the clock machine time follows.
   uint64_t WallNs() const;
   SDL_Window* Window() const;
