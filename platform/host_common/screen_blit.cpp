@@ -77,19 +77,13 @@ ShownScreen::Rows ShownScreen::Update(const machine::FrameBuffer& screen) {
     rows = {0, ScreenHeight - 1};
   } else {
     for (int y = 0; y < ScreenHeight; ++y) {
-      const size_t at = static_cast<size_t>(y * ScreenWidth);
-      if (std::memcmp(&pixels_[at], &screen.pixels[at], ScreenWidth) != 0) {
+      if (screen.row_changed[static_cast<size_t>(y)] > shown_changes_) {
         if (rows.empty()) rows.first = y;
         rows.last = y;
       }
     }
   }
-  if (!rows.empty()) {
-    const size_t from = static_cast<size_t>(rows.first * ScreenWidth);
-    const size_t to = static_cast<size_t>((rows.last + 1) * ScreenWidth);
-    std::copy(screen.pixels.begin() + static_cast<ptrdiff_t>(from), screen.pixels.begin() + static_cast<ptrdiff_t>(to),
-              pixels_.begin() + static_cast<ptrdiff_t>(from));
-  }
+  shown_changes_ = screen.changes;
   background_ = screen.background;
   valid_ = true;
   return rows;

@@ -12,11 +12,13 @@ namespace {
 constexpr int kBufferSamples = 512;
 }
 
-SdlAudio::SdlAudio(std::function<uint64_t()> now) : now_(std::move(now)) {
+SdlAudio::SdlAudio(std::function<uint64_t()> now) : now_(std::move(now)) {}
+
+bool SdlAudio::Open() {
   QuietStderr hush;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = SDL_GetError();
-    return;
+    return false;
   }
   started_ = true;
   SDL_AudioSpec want{};
@@ -31,10 +33,11 @@ SdlAudio::SdlAudio(std::function<uint64_t()> now) : now_(std::move(now)) {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     error_ = SDL_GetError();
-    return;
+    return false;
   }
   pump_.SetDeviceBuffer(have.samples);
   SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 SdlAudio::~SdlAudio() {

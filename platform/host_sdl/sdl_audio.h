@@ -12,9 +12,11 @@ namespace sdl_host {
 
 class SdlAudio {
  public:
-  // Opens the default device and starts it; `now` is the wall clock the machine
-  // follows. On failure: not open, and the reason in Error().
+  // `now` is the wall clock the machine follows. Events can be sent at once; the
+  // device opens with Open.
   explicit SdlAudio(std::function<uint64_t()> now);
+  // Opens the default device and starts it. On failure: false, and the reason in Error().
+  bool Open();
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;

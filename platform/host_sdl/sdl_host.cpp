@@ -57,7 +57,10 @@ class SdlHost::Frontend final : public host::Frontend {
   Frontend& operator=(const Frontend&) = delete;
 
   bool OpenWindow(const Options& options, std::string& error);
-  void OpenAudio(machine::Machine& m);
+  // Sound events go to the audio pump from now on; the device itself opens after
+  // the first picture is shown, so that the window does not wait for it. Events
+  // made meanwhile play in full: the stream runs a latency behind the machine.
+  void PrepareAudio(machine::Machine& m);
   SDL_Window* Window() const { return window_; }
 
   uint64_t NowNs() override {
@@ -84,10 +87,14 @@ class SdlHost::Frontend final : public host::Frontend {
   void PresentThroughStaging(const machine::FrameBuffer& screen, SDL_Surface* surface, const host::Viewport& vp,
                              const host::ShownScreen::Rows& rows, bool full);
 
+  void OpenAudio();
+
   const std::chrono::steady_clock::time_point origin_;
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
   std::optional<SdlAudio> audio_;
+  bool audio_pending_ = false;
+  machine::Machine* machine_ = nullptr;
 
   host::ShownScreen shown_;
   bool full_redraw_ = true;
@@ -193,6 +200,7 @@ void SdlHost::Frontend::Present(const machine::FrameBuffer& screen) {
     if (SDL_IntersectRect(&r, &bounds, &clipped) == SDL_TRUE) status = SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
   }
   if (status != 0) full_redraw_ = true;
+  if (audio_pending_) OpenAudio();
 }
 
 // Window surfaces of other depths: the rows at scale 1 into a 32-bit surface,
@@ -281,20 +289,25 @@ bool SdlHost::Frontend::OpenWindow(const Options& options, std::string& error) {
   return true;
 }
 
-void SdlHost::Frontend::OpenAudio(machine::Machine& m) {
+void SdlHost::Frontend::PrepareAudio(machine::Machine& m) {
   audio_.emplace([this] { return NowNs(); });
-  if (!audio_->IsOpen()) {
-    std::fprintf(stderr, "ZEMK: no sound device, the game runs silently (%s)\n", audio_->Error().c_str());
-    audio_.reset();
-    return;
-  }
+  machine_ = &m;
   m.AttachSound(&audio_->Sink());
+  audio_pending_ = true;
+}
+
+void SdlHost::Frontend::OpenAudio() {
+  audio_pending_ = false;
+  if (audio_->Open()) return;
+  std::fprintf(stderr, "ZEMK: no sound device, the game runs silently (%s)\n", audio_->Error().c_str());
+  machine_->AttachSound(nullptr);
+  audio_.reset();
 }
 
 std::unique_ptr<SdlHost> SdlHost::Open(machine::Machine& machine, const Options& options, std::string& error) {
   auto frontend = std::make_unique<Frontend>();
   if (!frontend->OpenWindow(options, error)) return nullptr;
-  if (options.audio) frontend->OpenAudio(machine);
+  if (options.audio) frontend->PrepareAudio(machine);
   auto sdl = std::unique_ptr<SdlHost>(new SdlHost(std::move(frontend)));
   sdl->host_ = std::make_unique<host::RealTimeHost>(machine, *sdl->frontend_);
   return sdl;

@@ -19,6 +19,9 @@ struct FrameBuffer {
   std::array<uint8_t, ScreenWidth * ScreenHeight> pixels{};
   uint8_t background = 0;  // standard colour shown for index 0
   uint64_t changes = 0;    // grows on every change a viewer could see
+  // For each row, the value of `changes` at its last change, so a viewer can tell
+  // which rows changed since it last looked.
+  std::array<uint64_t, ScreenHeight> row_changed{};
 
   static bool OnScreen(int x, int y) { return x >= 0 && y >= 0 && x < ScreenWidth && y < ScreenHeight; }
   uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y * ScreenWidth + x)]; }
@@ -26,12 +29,12 @@ struct FrameBuffer {
     uint8_t& p = pixels[static_cast<size_t>(y * ScreenWidth + x)];
     if (p != index) {
       p = index;
-      ++changes;
+      row_changed[static_cast<size_t>(y)] = ++changes;
     }
   }
   void Clear() {
     pixels.fill(0);
-    ++changes;
+    row_changed.fill(++changes);
   }
   void SetBackground(uint8_t colour) {
     if (background != colour) {

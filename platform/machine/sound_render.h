@@ -42,7 +42,8 @@ std::vector<int16_t> RenderOffline(const std::vector<SoundEvent>& events, uint64
 // Single-producer, single-consumer queue of events from the game thread to the audio thread.
 class SoundEventQueue : public SoundSink {
  public:
-  explicit SoundEventQueue(size_t capacity = 1 << 16);
+  // 8192 events hold several seconds of the busiest sound (a sliding tank).
+  explicit SoundEventQueue(size_t capacity = 1 << 13);
   ~SoundEventQueue() override;
   void Push(const SoundEvent& event) override;  // game thread; drops the event when full
   bool Pop(SoundEvent& event);                   // audio thread

@@ -130,10 +130,19 @@ TEST(ShownScreenTest, ReportsTheBandOfChangedRows) {
   EXPECT_EQ(rows.first, 40);
   EXPECT_EQ(rows.last, 200);
 
-  // Drawn over and back again between two looks: nothing to show.
+  // Drawn over and back again between two looks: the row is drawn again, once.
   screen->Set(10, 10, 5);
   screen->Set(10, 10, 0);
+  rows = shown.Update(*screen);
+  EXPECT_EQ(rows.first, 10);
+  EXPECT_EQ(rows.last, 10);
   EXPECT_TRUE(shown.Update(*screen).empty());
+
+  // A cleared screen: every row.
+  screen->Clear();
+  rows = shown.Update(*screen);
+  EXPECT_EQ(rows.first, 0);
+  EXPECT_EQ(rows.last, 479);
 
   // A new background colour changes every index-0 pixel.
   screen->SetBackground(4);
