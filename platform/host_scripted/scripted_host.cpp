@@ -186,7 +186,11 @@ void ScriptedHost::Console(std::string_view line) {
   options_.console->flush();
 }
 
-void ScriptedHost::ToneOn(uint16_t hz) { tones_.push_back({m_.Now(), hz, true}); }
-void ScriptedHost::ToneOff() { tones_.push_back({m_.Now(), 0, false}); }
+void ScriptedHost::ToneOn(uint16_t hz) {
+  if (options_.record_tones) tones_.push_back({m_.Now(), hz, true});
+}
+void ScriptedHost::ToneOff() {
+  if (options_.record_tones) tones_.push_back({m_.Now(), 0, false});
+}
 
 }  // namespace scripted

@@ -42,6 +42,7 @@ class ScriptedHost : public machine::Host {
     // same either way; switching it off makes a run much slower.
     bool skip_idle_polls = true;
     std::ostream* console = nullptr;  // console lines, flushed one by one
+    bool record_tones = true;         // keep Tones(); off, a long run's memory stays flat
   };
 
   ScriptedHost(machine::Machine& machine, Options options);

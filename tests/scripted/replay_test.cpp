@@ -115,7 +115,7 @@ TEST(ReplayRun, LastLineTellsHowTheRunEnded) {
 
 TEST(ReplayRun, ShotsAreFullScreensOfStandardColours) {
   ReplayRun run = test::RunReplay({"--until", "300", "--shot", "0:start.png", "--shot", "100:a.png",
-                                   "--shot", "100:b.png", "--shot", "9000:late.png"});
+                                   "--shot", "100:b.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   test::Image start = test::ReadPng(run.Path("start.png"));
   test::Image a = test::ReadPng(run.Path("a.png"));
@@ -128,12 +128,15 @@ TEST(ReplayRun, ShotsAreFullScreensOfStandardColours) {
   int standard = 0;
   for (uint32_t c : palette) standard += a.Count(c);
   EXPECT_EQ(standard, 640 * 480);
-  // Past the end of the run: the last screen.
+
+  // After the program has ended: its last screen.
+  run = test::RunReplay({"--shot", "3000:late.png"}, "20 tap Break\n");
+  ASSERT_THAT(run.LastLine(), testing::StartsWith("exit 255 at ")) << run.out;
   EXPECT_EQ(test::ReadPng(run.Path("late.png")).width, 640);
 }
 
 TEST(ReplayRun, StateDumpHasEveryKeyAndStartsAtZero) {
-  ReplayRun run = test::RunReplayInProcess({"--until", "50", "--state", "0:zero.json", "--state", "9999:end.json"});
+  ReplayRun run = test::RunReplayInProcess({"--until", "50", "--state", "0:zero.json", "--state", "50:end.json"});
   ASSERT_EQ(run.status, 0) << run.err;
   test::GameState zero = test::ReadState(run.Path("zero.json"));
   EXPECT_EQ(zero.Bombs(), 0);
