@@ -50,6 +50,13 @@ TEST(ReplayArguments, BadArgumentsGiveStatus2OneLineAndNoFiles) {
       {{"--wav", "nodir/x.wav", "--opl-log", "o.txt"}, "nodir/x.wav"},
       {{"--opl-log", "."}, "."},
       {{"--tone-log", "nodir/t.txt"}, "nodir/t.txt"},
+      // More sound than RIFF's 32-bit sizes hold, and far more, where the sample count would wrap.
+      {{"--until", "44739243", "--wav", "x.wav"}, "44739242"},
+      {{"--until", "384307200", "--wav", "x.wav"}, "WAV"},
+      // A capture the run never reaches.
+      {{"--until", "100", "--shot", "10000:late.png"}, "10000:late.png"},
+      {{"--state", "5001:late.json"}, "5001:late.json"},
+      {{"--shot", "100:a.png", "--shot", "200:a.png"}, "would write the same file"},
   };
   for (const BadArguments& c : cases) {
     std::string shown;
