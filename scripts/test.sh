@@ -13,6 +13,8 @@ scripts/sanitize.sh
 # libFuzzer over the key-script parser and zemk-replay's command line, 60 s each.
 scripts/fuzz.sh 60
 # The figures of the long runs: 10,000 fields each way (fields per second, memory growth),
-# and the scripted host's speed over the intro and an idle minute.
+# the scripted host's speed over the intro and an idle minute, and the memory of ten
+# virtual hours of the title.
 build/zemk_bench_soak_bench
 build/zemk_bench_replay_speed_bench
+build/zemk_bench_replay_memory_bench
