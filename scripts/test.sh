@@ -8,6 +8,8 @@ cmake --build build -j "$(nproc)"
 cd build
 ctest --output-on-failure -j "$(nproc)"
 cd ..
+# The .deb: lintian without errors or warnings, the AppStream metadata valid.
+scripts/check-package.sh
 # Every test again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 scripts/sanitize.sh
 # libFuzzer over the key-script parser and zemk-replay's command line, 60 s each.

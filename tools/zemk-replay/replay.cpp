@@ -319,7 +319,9 @@ constexpr const char* kUsage =
     "                   [--shot MS:FILE.png]... [--state MS:FILE.json]...\n"
     "                   [--wav FILE.wav] [--opl-log FILE] [--tone-log FILE]\n"
     "Runs the whole ZEMK program on a virtual clock from 0 ms, pressing the keys of the\n"
-    "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input).\n";
+    "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input).\n"
+    "Exit status: 0 after a run, 2 for bad arguments, a bad key script or an output\n"
+    "that is refused or cannot be written, 3 when memory runs out (see zemk-replay(6)).\n";
 
 }  // namespace
 
