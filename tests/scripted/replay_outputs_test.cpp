@@ -64,6 +64,15 @@ const std::string& ToneLog() {
   return log;
 }
 
+// A link like /dev/stdout, in the run's folder: a test that failed must not replace
+// the machine's own.
+void LinkToStandardOutput(const fs::path& dir) { fs::create_symlink("/proc/self/fd/1", dir / "stdout"); }
+
+void WroteToStandardOutput(const ReplayRun& run) {
+  EXPECT_EQ(run.out, ToneLog() + "stopped at 100\n");
+  EXPECT_TRUE(S_ISLNK(Lstat(run.Path("stdout")).st_mode));
+}
+
 struct OutputCase {
   const char* what;
   std::function<void(const fs::path& dir)> prepare;  // fixtures in the run's folder
@@ -160,8 +169,8 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          EXPECT_EQ(got, ToneLog());
          close(fifo);
        }},
-      {"our own standard output is written to in turn", nullptr, args("/dev/stdout"), 0, "",
-       [&](const ReplayRun& run) { EXPECT_EQ(run.out, ToneLog() + "stopped at 100\n"); }},
+      {"our own standard output, linked as /dev/stdout is, is written to in turn", LinkToStandardOutput,
+       args("stdout"), 0, "", WroteToStandardOutput},
   };
   RunCases(cases);
 }
@@ -210,8 +219,7 @@ TEST(ReplayOutputs, AnOrdinaryUserWritesDevicesAndFilesBeyondAFolderItCannotChan
   const std::vector<OutputCase> cases = {
       {"a device", [](const fs::path& d) { MakeDevice(d / "null", 3); }, args("null"), 0, "",
        [](const ReplayRun& run) { EXPECT_TRUE(S_ISCHR(Lstat(run.Path("null")).st_mode)); }},
-      {"standard output", nullptr, args("/dev/stdout"), 0, "",
-       [](const ReplayRun& run) { EXPECT_EQ(run.out, ToneLog() + "stopped at 100\n"); }},
+      {"standard output", LinkToStandardOutput, args("stdout"), 0, "", WroteToStandardOutput},
       {"a file it may write, rewritten in place", [](const fs::path& d) { Write(d / "t.txt", kOld, 0666); },
        args("t.txt"), 0, "",
        [](const ReplayRun& run) {

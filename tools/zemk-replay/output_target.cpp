@@ -78,10 +78,12 @@ int OwnDescriptor(const std::string& link) {
 
 }  // namespace
 
-std::string TempFolder() {
+std::string TempFolderFor(const OutputTarget& target) {
+  std::string dir = Folder(target.path);
+  if (!target.in_place || access(dir.c_str(), W_OK | X_OK) == 0) return dir;
   std::error_code ec;
-  fs::path dir = fs::temp_directory_path(ec);
-  return ec ? std::string("/tmp") : dir.string();
+  fs::path temp = fs::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : temp.string();
 }
 
 bool ResolveOutput(const std::string& option, const std::string& name, OutputTarget& target, std::string& error) {
@@ -193,11 +195,9 @@ bool OpenOutput(OutputTarget& target, std::string& error) {
     return true;
   }
   // A temporary file must be possible where the output's one will be made.
-  std::string dir = Folder(target.path);
-  if (target.in_place && access(dir.c_str(), W_OK | X_OK) != 0) dir = TempFolder();
   TempFile probe;
   std::string why;
-  if (!probe.Create(dir, why)) return fail(why);
+  if (!probe.Create(TempFolderFor(target), why)) return fail(why);
   return true;
 }
 

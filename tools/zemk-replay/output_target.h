@@ -73,8 +73,10 @@ bool FindClash(const std::vector<OutputTarget*>& targets, const std::optional<Fi
 // sure a new or replaced file can be created in its folder (leaving nothing behind).
 bool OpenOutput(OutputTarget& target, std::string& error);
 
-// Where a temporary file goes when the output's own folder takes none.
-std::string TempFolder();
+// Where the temporary file of a NewFile or ExistingFile target goes: its own
+// folder, or the system's temporary folder for one written in place whose folder
+// takes no new file.
+std::string TempFolderFor(const OutputTarget& target);
 
 // The identity of the file at path (symbolic links followed), if it exists.
 std::optional<FileId> IdOf(const std::string& path);

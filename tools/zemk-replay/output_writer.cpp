@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/host_scripted/message_text.h"
 
@@ -27,11 +26,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-std::string Folder(const std::string& path) {
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  return dir.empty() ? "." : dir;
-}
-
 }  // namespace
 
 bool OutputWriter::Start(std::string& error) {
@@ -41,10 +35,8 @@ bool OutputWriter::Start(std::string& error) {
     if (target_.seek_to_end && lseek(fd_, 0, SEEK_END) < 0) Fail(errno);
     return true;
   }
-  std::string dir = Folder(target_.path);
-  if (target_.in_place && access(dir.c_str(), W_OK | X_OK) != 0) dir = TempFolder();
   std::string why;
-  if (!temp_.Create(dir, why)) {
+  if (!temp_.Create(TempFolderFor(target_), why)) {
     error = "cannot write " + scripted::Quoted(target_.name, std::string::npos) + ": " + why;
     return false;
   }

@@ -171,19 +171,17 @@ bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, 
   if (options.keys_file == "-") {
     name = "standard input";
   } else {
-    std::error_code ec;
-    if (std::filesystem::is_directory(options.keys_file, ec)) {
-      error = "cannot read key script " + Quoted(name, std::string::npos) + ": it is a directory";
+    name = Quoted(options.keys_file, std::string::npos);
+    auto cannot = [&](const std::string& why) {
+      error = "cannot read the key script " + name + ": " + why;
       return false;
-    }
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(options.keys_file, ec)) return cannot("it is a directory");
     errno = 0;
     file.open(options.keys_file, std::ios::binary);
-    if (!file.is_open()) {
-      error = "cannot read key script " + Quoted(name, std::string::npos) + (errno ? ": " + std::string(std::strerror(errno)) : "");
-      return false;
-    }
+    if (!file.is_open()) return cannot(errno ? std::strerror(errno) : "cannot open it");
     source = &file;
-    name = Quoted(name, std::string::npos);
   }
   // A stream that cannot be read (closed, a folder, open for writing only) throws
   // from inside the library or only sets its bad bit.
@@ -195,7 +193,8 @@ bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, 
   }
   if (source->bad()) {
     const int cause = errno;
-    error = "cannot read the key script from " + name + (cause ? ": " + std::string(std::strerror(cause)) : "");
+    error = "cannot read the key script " + std::string(source == &in ? "from " : "") + name +
+            (cause ? ": " + std::string(std::strerror(cause)) : "");
     return false;
   }
   return true;
