@@ -11,6 +11,7 @@ build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             libgtest-dev libgmock-dev libbenchmark-dev)
 test_pkgs=(clang libclang-rt-dev xvfb xdotool x11-utils imagemagick sox
            g++-mingw-w64-x86-64 wine wine64 procps)
+test_pkgs+=(lintian appstream)  # checking the .deb (scripts/check-package.sh)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then pkgs+=("${test_pkgs[@]}"); fi

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/host_scripted/message_text.h"
+
 namespace scripted {
 
 namespace {
@@ -88,12 +90,12 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
       continue;
     }
     if (words.size() != 3)
-      throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got \"" + std::string(line) + "\"");
+      throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got " + Quoted(line));
 
     uint64_t ms = 0;
     auto [ms_end, ec] = std::from_chars(words[0].data(), words[0].data() + words[0].size(), ms);
     if (ec != std::errc() || ms_end != words[0].data() + words[0].size() || ms > MaxScriptMs)
-      throw ScriptError(line_number, "bad time \"" + std::string(words[0]) + "\"");
+      throw ScriptError(line_number, "bad time " + Quoted(words[0]));
     if (ms < last_ms)
       throw ScriptError(line_number, "time " + std::to_string(ms) + " comes before the previous event at " +
                                          std::to_string(last_ms));
@@ -101,7 +103,7 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
 
     std::string_view action = words[1];
     if (action != "down" && action != "up" && action != "tap")
-      throw ScriptError(line_number, "unknown action \"" + std::string(action) + "\" (down, up or tap)");
+      throw ScriptError(line_number, "unknown action " + Quoted(action) + " (down, up or tap)");
 
     if (words[2] == "Break") {
       // Ctrl+Break is one event; its release does nothing.
@@ -109,7 +111,7 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
       continue;
     }
     std::optional<machine::KeyCode> key = KeyByName(words[2]);
-    if (!key) throw ScriptError(line_number, "unknown key \"" + std::string(words[2]) + "\"");
+    if (!key) throw ScriptError(line_number, "unknown key " + Quoted(words[2]));
     if (action == "down" || action == "tap") events.push_back({ms, KeyEvent::Down, *key, line_number});
     if (action == "up") events.push_back({ms, KeyEvent::Up, *key, line_number});
     if (action == "tap") events.push_back({ms + TapMs, KeyEvent::Up, *key, line_number});

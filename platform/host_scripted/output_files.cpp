@@ -1,12 +1,8 @@
 #include "platform/host_scripted/output_files.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 namespace scripted {
@@ -44,10 +40,10 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
 }
 }  // namespace
 
-std::string EncodeWav(const std::vector<int16_t>& samples, int rate) {
-  const auto data_bytes = static_cast<uint32_t>(samples.size() * 2);
+std::string WavHeader(uint64_t samples, int rate) {
+  if (samples > MaxWavSamples) throw std::length_error("more samples than a WAV file holds");
+  const auto data_bytes = static_cast<uint32_t>(samples * 2);
   std::string out;
-  out.reserve(44 + data_bytes);
   out += "RIFF";
   PutLe(out, 36 + data_bytes, 4);
   out += "WAVEfmt ";
@@ -60,51 +56,18 @@ std::string EncodeWav(const std::vector<int16_t>& samples, int rate) {
   PutLe(out, 16, 2);
   out += "data";
   PutLe(out, data_bytes, 4);
-  for (int16_t s : samples) PutLe(out, static_cast<uint16_t>(s), 2);
   return out;
 }
 
-namespace {
-std::string TempName(const std::string& path) { return path + ".tmp" + std::to_string(getpid()); }
-}  // namespace
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::string temp = TempName(path);
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+void AppendSamples(std::string& out, const int16_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) PutLe(out, static_cast<uint16_t>(samples[i]), 2);
 }
 
-bool CanCreate(const std::string& path, std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (path.empty()) {
-    error = "empty output file name";
-    return false;
-  }
-  if (fs::is_directory(path, ec)) {
-    error = "cannot write " + path + ": it is a directory";
-    return false;
-  }
-  const std::string temp = TempName(path);
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::fclose(f);
-  std::remove(temp.c_str());
-  return true;
+std::string EncodeWav(const std::vector<int16_t>& samples, int rate) {
+  std::string out = WavHeader(samples.size(), rate);
+  out.reserve(out.size() + samples.size() * 2);
+  AppendSamples(out, samples.data(), samples.size());
+  return out;
 }
 
 }  // namespace scripted

@@ -1,11 +1,8 @@
-// The files a scripted run leaves: PNG screen shots, WAV sound, text logs. Every
-// file is written to a temporary name beside its target and renamed into place,
-// so a file under the target name is always complete.
+// The contents of the files a scripted run leaves: PNG screen shots and WAV sound.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/machine/frame_buffer.h"
@@ -14,13 +11,13 @@ namespace scripted {
 
 // The screen as a viewer sees it: 640 x 480 RGB, index 0 in the background colour.
 std::string EncodePng(const machine::FrameBuffer& screen);
-// 16-bit mono PCM.
+// 16-bit mono PCM. RIFF's sizes are 32 bits: the header of samples beyond
+// MaxWavSamples cannot be written (length_error).
+constexpr uint64_t MaxWavSamples = (UINT32_MAX - 36) / 2;
+std::string WavHeader(uint64_t samples, int rate);
+// Adds samples to out as the data of a WAV file (little-endian).
+void AppendSamples(std::string& out, const int16_t* samples, size_t count);
+// Header and samples at once.
 std::string EncodeWav(const std::vector<int16_t>& samples, int rate);
-
-// Returns false and sets error (one line) when the file cannot be written.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
-// Whether a file could be created under path: its directory exists and takes new files.
-// Leaves nothing behind.
-bool CanCreate(const std::string& path, std::string& error);
 
 }  // namespace scripted

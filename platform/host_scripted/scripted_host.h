@@ -67,7 +67,7 @@ class ScriptedHost : public machine::Host {
     bool skip_idle_polls = true;
     std::ostream* console = nullptr;  // console lines, flushed one by one
     Player* player = nullptr;         // decides keys while the program runs
-    bool record_tones = true;         // keep the driver's tone requests for Tones()
+    bool record_tones = true;         // keep Tones(); off, a long run's memory stays flat
     // Called for each key press and release as it reaches the keyboard.
     std::function<void(uint64_t t_ns, bool down, machine::KeyCode key)> on_key;
   };

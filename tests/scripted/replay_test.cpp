@@ -50,6 +50,13 @@ TEST(ReplayArguments, BadArgumentsGiveStatus2OneLineAndNoFiles) {
       {{"--wav", "nodir/x.wav", "--opl-log", "o.txt"}, "nodir/x.wav"},
       {{"--opl-log", "."}, "."},
       {{"--tone-log", "nodir/t.txt"}, "nodir/t.txt"},
+      // More sound than RIFF's 32-bit sizes hold, and far more, where the sample count would wrap.
+      {{"--until", "44739243", "--wav", "x.wav"}, "44739242"},
+      {{"--until", "384307200", "--wav", "x.wav"}, "WAV"},
+      // A capture the run never reaches.
+      {{"--until", "100", "--shot", "10000:late.png"}, "10000:late.png"},
+      {{"--state", "5001:late.json"}, "5001:late.json"},
+      {{"--shot", "100:a.png", "--shot", "200:a.png"}, "would write the same file"},
   };
   for (const BadArguments& c : cases) {
     std::string shown;
@@ -115,7 +122,7 @@ TEST(ReplayRun, LastLineTellsHowTheRunEnded) {
 
 TEST(ReplayRun, ShotsAreFullScreensOfStandardColours) {
   ReplayRun run = test::RunReplay({"--until", "300", "--shot", "0:start.png", "--shot", "100:a.png",
-                                   "--shot", "100:b.png", "--shot", "9000:late.png"});
+                                   "--shot", "100:b.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   test::Image start = test::ReadPng(run.Path("start.png"));
   test::Image a = test::ReadPng(run.Path("a.png"));
@@ -128,12 +135,15 @@ TEST(ReplayRun, ShotsAreFullScreensOfStandardColours) {
   int standard = 0;
   for (uint32_t c : palette) standard += a.Count(c);
   EXPECT_EQ(standard, 640 * 480);
-  // Past the end of the run: the last screen.
+
+  // After the program has ended: its last screen.
+  run = test::RunReplay({"--shot", "3000:late.png"}, "20 tap Break\n");
+  ASSERT_THAT(run.LastLine(), testing::StartsWith("exit 255 at ")) << run.out;
   EXPECT_EQ(test::ReadPng(run.Path("late.png")).width, 640);
 }
 
 TEST(ReplayRun, StateDumpHasEveryKeyAndStartsAtZero) {
-  ReplayRun run = test::RunReplayInProcess({"--until", "50", "--state", "0:zero.json", "--state", "9999:end.json"});
+  ReplayRun run = test::RunReplayInProcess({"--until", "50", "--state", "0:zero.json", "--state", "50:end.json"});
   ASSERT_EQ(run.status, 0) << run.err;
   test::GameState zero = test::ReadState(run.Path("zero.json"));
   EXPECT_EQ(zero.Bombs(), 0);

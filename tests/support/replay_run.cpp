@@ -1,6 +1,8 @@
 #include "tests/support/replay_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +82,11 @@ void WriteFile(const fs::path& path, std::string_view text) {
 }  // namespace
 
 ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys, std::string_view stdin_text) {
+  return RunReplay(args, keys, stdin_text, ReplayLaunch{});
+}
+
+ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys, std::string_view stdin_text,
+                    const ReplayLaunch& launch) {
   ReplayRun run;
   run.owner = std::make_shared<TempDir>();
   run.dir = run.owner->path() / "run";
@@ -98,20 +105,32 @@ ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys,
   std::vector<char*> argv;
   for (std::string& a : argv_strings) argv.push_back(a.data());
   argv.push_back(nullptr);
+  if (launch.prepare) launch.prepare(run.dir);
 
+  using Stdin = ReplayLaunch::Stdin;
+  const char* in_name = launch.stdin_kind == Stdin::Directory ? "/" : in_path.c_str();
+  const int in_flags = launch.stdin_kind == Stdin::WriteOnly ? O_WRONLY : O_RDONLY;
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open(in_name, in_flags);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || chdir(run.dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (launch.stdin_kind == Stdin::Closed) close(0);
+    if (launch.memory_limit) {
+      struct rlimit limit = {*launch.memory_limit, *launch.memory_limit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
+    if (launch.user && (setgroups(0, nullptr) != 0 || setgid(*launch.user) != 0 || setuid(*launch.user) != 0))
+      _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (launch.while_running) launch.while_running(pid, run.dir);
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0) {
   }

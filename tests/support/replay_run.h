@@ -13,8 +13,13 @@
 // stdin_text becomes the program's standard input (for "--keys -").
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +58,20 @@ struct ReplayRun {
 // Runs ZEMK_BUILD_DIR "/zemk-replay" as a child process.
 ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys = {},
                     std::string_view stdin_text = {});
+
+// What else a run of the program may need, for tests of how it meets its surroundings.
+struct ReplayLaunch {
+  enum class Stdin { Text, Closed, Directory, WriteOnly };
+  Stdin stdin_kind = Stdin::Text;  // Text: stdin_text
+  // Called in the working directory's parent process before the start, with that directory.
+  std::function<void(const std::filesystem::path& dir)> prepare;
+  // Called while the program runs; the run's result comes once it has ended.
+  std::function<void(pid_t pid, const std::filesystem::path& dir)> while_running;
+  std::optional<uid_t> user;               // run as this user (and its group of the same number)
+  std::optional<uint64_t> memory_limit;    // bytes of address space
+};
+ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys, std::string_view stdin_text,
+                    const ReplayLaunch& launch);
 
 // Splits text into lines (a final line without a line break counts too).
 std::vector<std::string> SplitLines(std::string_view text);

@@ -1,7 +1,9 @@
 #include "tools/zemk-replay/replay.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,14 +15,19 @@
 #include "platform/bgi_blocks.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_scripted/key_script.h"
+#include "platform/host_scripted/message_text.h"
 #include "platform/host_scripted/output_files.h"
 #include "platform/host_scripted/scripted_host.h"
-#include "platform/machine/sound_render.h"
 #include "platform/pc.h"
+#include "tools/zemk-replay/output_plan.h"
+#include "tools/zemk-replay/output_writer.h"
+#include "tools/zemk-replay/sound_outputs.h"
 
 namespace replay {
 
 namespace {
+
+using scripted::Quoted;
 
 constexpr uint64_t kDefaultTailMs = 5000;
 
@@ -38,7 +45,7 @@ machine::TimeOfDay ParseClock(const std::string& text) {
             ParseNumber(std::string_view(text).substr(0, 2), h) && ParseNumber(std::string_view(text).substr(3, 2), m) &&
             ParseNumber(std::string_view(text).substr(6, 2), s) && ParseNumber(std::string_view(text).substr(9, 2), c) &&
             h < 24 && m < 60 && s < 60;
-  if (!ok) throw UsageError("--clock wants HH:MM:SS.CC, got \"" + text + "\"");
+  if (!ok) throw UsageError("--clock wants HH:MM:SS.CC, got " + Quoted(text));
   t.hour = static_cast<int>(h);
   t.minute = static_cast<int>(m);
   t.second = static_cast<int>(s);
@@ -51,7 +58,7 @@ TimedFile ParseTimedFile(const std::string& option, const std::string& text) {
   TimedFile f;
   if (colon == std::string::npos || !ParseNumber(std::string_view(text).substr(0, colon), f.ms) ||
       f.ms > scripted::MaxScriptMs || colon + 1 == text.size())
-    throw UsageError(option + " wants MS:FILE, got \"" + text + "\"");
+    throw UsageError(option + " wants MS:FILE, got " + Quoted(text));
   f.path = text.substr(colon + 1);
   return f;
 }
@@ -89,13 +96,13 @@ Options ParseArguments(const std::vector<std::string>& args) {
       uint64_t ms = 0;
       const std::string& v = value();
       if (!ParseNumber(v, ms) || ms > scripted::MaxScriptMs)
-        throw UsageError("--until wants a time in milliseconds, got \"" + v + "\"");
+        throw UsageError("--until wants a time in milliseconds, got " + Quoted(v));
       o.until_ms = ms;
     } else if (a == "--no-fm") {
       o.no_fm = true;
     } else if (a == "--corrupt") {
       o.corrupt = value();
-      if (FindEmbeddedBlock(o.corrupt) == nullptr) throw UsageError("--corrupt: no embedded block named \"" + o.corrupt + "\"");
+      if (FindEmbeddedBlock(o.corrupt) == nullptr) throw UsageError("--corrupt: no embedded block named " + Quoted(o.corrupt));
     } else if (a == "--shot") {
       o.shots.push_back(ParseTimedFile(a, value()));
     } else if (a == "--state") {
@@ -105,7 +112,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
       path = value();
       if (path.empty()) throw UsageError(a + " wants a file name");
     } else {
-      throw UsageError("unknown argument \"" + a + "\"");
+      throw UsageError("unknown argument " + Quoted(a));
     }
   }
   return o;
@@ -147,6 +154,54 @@ std::string StateJson() {
   return j;
 }
 
+namespace {
+
+// The whole of the key script's text; false with the message in error.
+bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, std::string& name,
+                   std::string& error) {
+  name = options.keys_file;
+  if (options.keys_text) {
+    text = *options.keys_text;
+    name = "keys";
+    return true;
+  }
+  if (options.keys_file.empty()) return true;
+  std::ifstream file;
+  std::istream* source = &in;
+  if (options.keys_file == "-") {
+    name = "standard input";
+  } else {
+    name = Quoted(options.keys_file, std::string::npos);
+    auto cannot = [&](const std::string& why) {
+      error = "cannot read the key script " + name + ": " + why;
+      return false;
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(options.keys_file, ec)) return cannot("it is a directory");
+    errno = 0;
+    file.open(options.keys_file, std::ios::binary);
+    if (!file.is_open()) return cannot(errno ? std::strerror(errno) : "cannot open it");
+    source = &file;
+  }
+  // A stream that cannot be read (closed, a folder, open for writing only) throws
+  // from inside the library or only sets its bad bit.
+  errno = 0;
+  try {
+    text = ReadAll(*source);
+  } catch (const std::ios_base::failure&) {
+    source->setstate(std::ios::badbit);
+  }
+  if (source->bad()) {
+    const int cause = errno;
+    error = "cannot read the key script " + std::string(source == &in ? "from " : "") + name +
+            (cause ? ": " + std::string(std::strerror(cause)) : "");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
   Outcome outcome;
   auto fail = [&](const std::string& message) {
@@ -158,26 +213,8 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   // The key script.
   std::vector<scripted::KeyEvent> keys;
   {
-    std::string text;
-    std::string name = options.keys_file;
-    if (options.keys_text) {
-      text = *options.keys_text;
-      name = "keys";
-    } else if (options.keys_file == "-") {
-      text = ReadAll(in);
-      name = "standard input";
-    } else if (!options.keys_file.empty()) {
-      std::error_code ec;
-      std::ifstream file;
-      if (!std::filesystem::is_directory(options.keys_file, ec)) file.open(options.keys_file, std::ios::binary);
-      if (!file.is_open()) return fail("cannot read key script " + options.keys_file);
-      try {
-        text = ReadAll(file);
-      } catch (const std::exception&) {
-        return fail("cannot read key script " + options.keys_file);
-      }
-      if (file.bad()) return fail("cannot read key script " + options.keys_file);
-    }
+    std::string text, name, error;
+    if (!ReadKeyScript(options, in, text, name, error)) return fail(error);
     try {
       keys = scripted::ParseKeyScript(text);
     } catch (const scripted::ScriptError& e) {
@@ -185,22 +222,22 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
     }
   }
 
-  // Every output must be writable before anything runs.
-  std::vector<std::string> outputs;
-  for (const TimedFile& f : options.shots) outputs.push_back(f.path);
-  for (const TimedFile& f : options.states) outputs.push_back(f.path);
-  for (const std::string* p : {&options.wav, &options.opl_log, &options.tone_log})
-    if (!p->empty()) outputs.push_back(*p);
-  for (const std::string& path : outputs) {
-    std::string error;
-    if (!scripted::CanCreate(path, error)) return fail(error);
-  }
-
   uint64_t last_ms = keys.empty() ? 0 : keys.back().ms;
   uint64_t until_ms = options.until_ms.value_or(last_ms + kDefaultTailMs);
 
   if (!options.corrupt.empty() && FindEmbeddedBlock(options.corrupt) == nullptr)
-    return fail("--corrupt: no embedded block named \"" + options.corrupt + "\"");
+    return fail("--corrupt: no embedded block named " + Quoted(options.corrupt));
+
+  // Every output is checked, and devices and FIFOs opened, before anything runs.
+  OutputPlan plan;
+  {
+    std::string error;
+    const char* reason = options.until_ms ? "--until" : keys.empty() ? "the default without keys"
+                                                                      : "5000 ms after the last key event";
+    if (!PlanOutputs(options, until_ms, reason, plan, error)) return fail(error);
+  }
+  // Sound is kept only for the outputs made of it, so a long run without them stays small.
+  const bool keep_sound = plan.wav || plan.opl_log;
 
   machine::Machine& m = machine::TheMachine();
   scripted::SoundRecorder recorder;
@@ -210,22 +247,25 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   host_options.until_ns = until_ms * scripted::NsPerMs;
   host_options.skip_idle_polls = options.skip_idle_polls;
   host_options.console = &out;
+  host_options.record_tones = plan.tone_log.has_value();
   scripted::ScriptedHost host(m, std::move(host_options));
 
   std::string write_error;
-  auto write = [&](const std::string& path, const std::string& bytes) {
+  auto write = [&](OutputTarget& target, const std::string& bytes) {
     std::string error;
-    if (write_error.empty() && !scripted::WriteFileAtomically(path, bytes, error)) write_error = error;
+    if (write_error.empty() && !WriteOutput(target, bytes, error)) write_error = error;
   };
-  for (const TimedFile& f : options.shots)
-    host.AddCapture(f.ms * scripted::NsPerMs, [&m, &write, path = f.path] { write(path, scripted::EncodePng(m.screen)); });
-  for (const TimedFile& f : options.states)
-    host.AddCapture(f.ms * scripted::NsPerMs, [&write, path = f.path] { write(path, StateJson()); });
+  for (size_t i = 0; i < options.shots.size(); ++i)
+    host.AddCapture(options.shots[i].ms * scripted::NsPerMs,
+                    [&m, &write, &target = plan.shots[i]] { write(target, scripted::EncodePng(m.screen)); });
+  for (size_t i = 0; i < options.states.size(); ++i)
+    host.AddCapture(options.states[i].ms * scripted::NsPerMs,
+                    [&write, &target = plan.states[i]] { write(target, StateJson()); });
 
   host::Program program{ClearGlobalData, ZemkMain, [&](machine::Machine& pc) {
                           pc.opl_present = !options.no_fm;
                           if (!options.corrupt.empty()) CorruptEmbeddedBlock(options.corrupt);
-                          pc.AttachSound(&recorder);
+                          pc.AttachSound(keep_sound ? &recorder : nullptr);
                         }};
   host::RunEnd end;
   try {
@@ -240,24 +280,21 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   outcome.end_ns = m.Now();
   outcome.skipped_ns = host.SkippedNs();
 
-  if (!options.wav.empty())
-    write(options.wav, scripted::EncodeWav(machine::RenderOffline(recorder.events, outcome.end_ns), machine::SampleRate));
-  if (!options.opl_log.empty()) {
-    std::string log;
-    char line[64];
-    for (const machine::SoundEvent& e : recorder.events) {
-      if (e.kind != machine::SoundEvent::OplWrite) continue;
-      std::snprintf(line, sizeof line, "%s %02X %02X\n", FormatMs(e.time_ns).c_str(), e.reg, e.value);
-      log += line;
-    }
-    write(options.opl_log, log);
-  }
-  if (!options.tone_log.empty()) {
-    std::string log;
-    for (const scripted::ToneRecord& t : host.Tones())
-      log += FormatMs(t.time_ns) + (t.on ? " on " + std::to_string(t.hz) : std::string(" off")) + "\n";
-    write(options.tone_log, log);
-  }
+  // An output may be our own standard output: what the run printed comes first.
+  out.flush();
+  auto write_streamed = [&](std::optional<OutputTarget>& target, auto&& produce) {
+    if (!target || !write_error.empty()) return;
+    OutputWriter writer(*target);
+    std::string error;
+    if (!writer.Start(error) || !produce(writer, error) || !writer.Finish(error)) write_error = error;
+  };
+  write_streamed(plan.wav, [&](OutputWriter& w, std::string& error) {
+    if (WriteWav(recorder.events, outcome.end_ns, w)) return true;
+    error = "--wav: the run is too long for a WAV file";
+    return false;
+  });
+  write_streamed(plan.opl_log, [&](OutputWriter& w, std::string&) { return WriteOplLog(recorder.events, w), true; });
+  write_streamed(plan.tone_log, [&](OutputWriter& w, std::string&) { return WriteToneLog(host.Tones(), w), true; });
   if (!write_error.empty()) return fail(write_error);
 
   if (outcome.exited)
@@ -274,7 +311,9 @@ constexpr const char* kUsage =
     "                   [--shot MS:FILE.png]... [--state MS:FILE.json]...\n"
     "                   [--wav FILE.wav] [--opl-log FILE] [--tone-log FILE]\n"
     "Runs the whole ZEMK program on a virtual clock from 0 ms, pressing the keys of the\n"
-    "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input).\n";
+    "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input).\n"
+    "Exit status: 0 after a run, 2 for bad arguments, a bad key script or an output\n"
+    "that is refused or cannot be written, 3 when memory runs out (see zemk-replay(6)).\n";
 
 }  // namespace
 
@@ -283,14 +322,20 @@ int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& o
     out << kUsage;
     return 0;
   }
-  Options options;
   try {
-    options = ParseArguments(args);
-  } catch (const UsageError& e) {
-    err << "zemk-replay: " << e.what() << std::endl;
-    return 2;
+    Options options;
+    try {
+      options = ParseArguments(args);
+    } catch (const UsageError& e) {
+      err << "zemk-replay: " << e.what() << std::endl;
+      return 2;
+    }
+    return Run(options, in, out, err).status;
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is given up; temporary files are gone with the stack.
+    err << "zemk-replay: out of memory" << std::endl;
+    return OutOfMemoryStatus;
   }
-  return Run(options, in, out, err).status;
 }
 
 }  // namespace replay

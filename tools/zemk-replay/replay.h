@@ -42,6 +42,9 @@ struct Options {
 // Throws UsageError.
 Options ParseArguments(const std::vector<std::string>& args);
 
+// zemk-replay's exit status when memory ran out.
+constexpr int OutOfMemoryStatus = 3;
+
 struct Outcome {
   int status = 0;        // zemk-replay's exit status: 0 after a run, 2 on an error
   bool exited = false;   // the program ended by itself (otherwise the time limit stopped it)
@@ -50,12 +53,14 @@ struct Outcome {
   uint64_t skipped_ns = 0;  // machine time passed over while the game only polled
 };
 
-// One run: reads the key script, checks every output path, runs the program, writes
-// the outputs. Console lines and the final "exit CODE at MS" / "stopped at MS" go
-// to out, an error line to err (with status 2).
+// One run: reads the key script, checks every output (output_plan.h), runs the
+// program, writes the outputs. Console lines and the final "exit CODE at MS" /
+// "stopped at MS" go to out, an error line to err (with status 2). Throws
+// std::bad_alloc when memory runs out.
 Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err);
 
-// The whole tool: command line to exit status.
+// The whole tool: command line to exit status (OutOfMemoryStatus and one line when
+// memory runs out).
 int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // The current game state as the --state file holds it (one JSON object and a line break).

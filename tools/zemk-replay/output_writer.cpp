@@ -1,0 +1,131 @@
+#include "tools/zemk-replay/output_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host_scripted/message_text.h"
+
+namespace replay {
+
+namespace {
+
+constexpr size_t kBufferBytes = 1 << 16;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OutputWriter::Start(std::string& error) {
+  buffer_.reserve(kBufferBytes);
+  if (target_.kind == OutputTarget::Direct) {
+    fd_ = target_.fd.get();
+    if (target_.seek_to_end && lseek(fd_, 0, SEEK_END) < 0) Fail(errno);
+    return true;
+  }
+  std::string why;
+  if (!temp_.Create(TempFolderFor(target_), why)) {
+    error = "cannot write " + scripted::Quoted(target_.name, std::string::npos) + ": " + why;
+    return false;
+  }
+  fd_ = temp_.fd();
+  return true;
+}
+
+bool OutputWriter::Fail(int error_number) {
+  if (errno_ == 0) errno_ = error_number;
+  return false;
+}
+
+void OutputWriter::Write(std::string_view bytes) {
+  if (errno_ != 0) return;
+  if (buffer_.size() + bytes.size() > kBufferBytes && !Flush()) return;
+  if (bytes.size() >= kBufferBytes) {
+    if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail(errno);
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+bool OutputWriter::Flush() {
+  if (errno_ != 0) return false;
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return Fail(errno);
+  buffer_.clear();
+  return true;
+}
+
+// Another name of the file keeps seeing it: the finished contents are copied over
+// the old ones rather than renamed over the name.
+bool OutputWriter::CopyIntoPlace() {
+  int to = open(target_.path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (to < 0) return Fail(errno);
+  if (lseek(fd_, 0, SEEK_SET) < 0) {
+    close(to);
+    return Fail(errno);
+  }
+  std::string chunk(kBufferBytes, '\0');
+  for (;;) {
+    ssize_t n = read(fd_, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (n > 0 && !WriteAll(to, chunk.data(), static_cast<size_t>(n)))) {
+      Fail(errno);
+      close(to);
+      return false;
+    }
+    if (n == 0) break;
+  }
+  if (close(to) != 0) return Fail(errno);
+  temp_.Remove();
+  return true;
+}
+
+bool OutputWriter::SetModeAndOwner() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return Fail(errno);
+  // Only root can give a file away; for anyone else the replaced file becomes theirs,
+  // as any file they write does.
+  if ((st.st_uid != target_.uid || st.st_gid != target_.gid) && fchown(fd_, target_.uid, target_.gid) != 0 &&
+      errno != EPERM)
+    return Fail(errno);
+  if (fchmod(fd_, target_.mode) != 0) return Fail(errno);
+  return true;
+}
+
+bool OutputWriter::Finish(std::string& error) {
+  auto fail = [&] {
+    error = "cannot write " + scripted::Quoted(target_.name, std::string::npos) + ": " + std::strerror(errno_);
+    temp_.Remove();
+    return false;
+  };
+  if (!Flush()) return fail();
+  if (target_.kind == OutputTarget::Direct) return true;
+  if (target_.in_place) return CopyIntoPlace() || fail();
+  if (target_.kind == OutputTarget::ExistingFile && !SetModeAndOwner()) return fail();
+  std::string why;
+  if (!temp_.RenameTo(target_.path, why)) {
+    error = "cannot write " + scripted::Quoted(target_.name, std::string::npos) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutput(OutputTarget& target, std::string_view bytes, std::string& error) {
+  OutputWriter writer(target);
+  if (!writer.Start(error)) return false;
+  writer.Write(bytes);
+  return writer.Finish(error);
+}
+
+}  // namespace replay
