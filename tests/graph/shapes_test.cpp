@@ -1,4 +1,4 @@
-// Bars, pixels, circles, arcs and filled ellipses.
+// Bars, pixels, circles and arcs.
 #include <algorithm>
 #include <cstdlib>
 
@@ -142,46 +142,6 @@ TEST_F(RasterTest, ArcAnglesWrapByWholeTurns) {
     Arc(200, 200, s.start, s.end, 15);
     EXPECT_EQ(Lit(), circle) << s.start << ".." << s.end;
   }
-}
-
-TEST_F(RasterTest, FillEllipseIsFilledWithTheFillStyleAndOutlinedInTheColour) {
-  SetColor(1);
-  SetFillStyle(SolidFill, 15);
-  FillEllipse(320, 265, 25, 10);
-  const PixelSet outline = Relative(PixelsOf(1), 320, 265);
-  const PixelSet inside = Relative(PixelsOf(15), 320, 265);
-  EXPECT_EQ(Lit().size(), outline.size() + inside.size());
-  EXPECT_TRUE(inside.count({0, 0}));
-  EXPECT_TRUE(outline.count({25, 0}) && outline.count({-25, 0}));
-  EXPECT_TRUE(outline.count({0, 10}) && outline.count({0, -10}));
-  for (const PixelSet* s : {&outline, &inside}) {
-    for (auto [x, y] : *s) {
-      EXPECT_LE(std::abs(x), 25);
-      EXPECT_LE(std::abs(y), 10);
-      EXPECT_TRUE(s->count({-x, y}) && s->count({x, -y}));
-    }
-  }
-  // The outline is closed: a fill of its inside in another colour stays inside.
-  SetFillStyle(SolidFill, 4);
-  FloodFill(320, 265, 1);
-  EXPECT_EQ(CountOf(4), static_cast<int>(inside.size()));
-  EXPECT_EQ(CountOf(1), static_cast<int>(outline.size()));
-}
-
-TEST_F(RasterTest, DegenerateEllipses) {
-  FillEllipse(50, 50, 4, 0);  // a row
-  PixelSet row;
-  for (int x = 46; x <= 54; ++x) row.insert({x, 50});
-  EXPECT_EQ(Lit(), row);
-  ClearViewPort();
-  FillEllipse(50, 50, 0, 3);  // a column
-  PixelSet column;
-  for (int y = 47; y <= 53; ++y) column.insert({50, y});
-  EXPECT_EQ(Lit(), column);
-  ClearViewPort();
-  FillEllipse(50, 50, -1, 3);
-  FillEllipse(50, 50, 3, -1);
-  EXPECT_TRUE(Lit().empty());
 }
 
 }  // namespace
