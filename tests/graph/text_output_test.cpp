@@ -149,6 +149,33 @@ TEST_F(TextTest, StrokedLinesFitWhereTheScreensPutThem) {
   }
 }
 
+// The exit label of the small cells: inside its cell, and the I clear of the X and
+// the T by an empty column each (narrowed, the face put the I on the T's bar). The
+// E's bars end where the X's arms begin, as the face is drawn at this size.
+TEST_F(TextTest, SmallCellsExitLabelFitsItsCellWithItsLettersApart) {
+  RegisterStrokedFonts();
+  const Extent label = ExtentOf(Drawn(SmallFont, 0, 49, 22, "EXIT"));
+  // Inside the grid's three-pixel lines at x 45..47 and 73..75, y 13..15 and 41..43.
+  EXPECT_GE(label.left, 48);
+  EXPECT_LE(label.right, 72);
+  EXPECT_GE(label.top, 16);
+  EXPECT_LE(label.bottom, 40);
+  // A letter's pixels are those its prefix of the label adds.
+  const std::string text = "EXIT";
+  PixelSet so_far;
+  Extent before;
+  for (size_t n = 1; n <= text.size(); ++n) {
+    const PixelSet drawn = Drawn(SmallFont, 0, 49, 22, text.substr(0, n));
+    PixelSet letter;
+    for (const Pixel& p : drawn)
+      if (!so_far.count(p)) letter.insert(p);
+    const Extent e = ExtentOf(letter);
+    if (n > 2) EXPECT_GT(e.left, before.right + 1) << text[n - 2] << " and " << text[n - 1] << " touch";
+    before = e;
+    so_far = drawn;
+  }
+}
+
 TEST_F(TextTest, VerticalTextReadsUpwardFromY) {
   // The horizontal layout turned a quarter counter-clockwise about (x, y).
   const int x = 200, y = 300;
