@@ -109,17 +109,17 @@ TEST_F(EllipseTest, FillEllipseOutlinesTheMidpointEllipseAndFillsWithin) {
   };
   for (int rx = 1; rx <= 30; ++rx)
     for (int ry = 1; ry <= 30; ++ry) table.push_back({100 + rx % 7, 100 + ry % 5, rx, ry});
-  SetColor(1);
-  SetFillStyle(SolidFill, 15);
+  SetColor(Blue);
+  SetFillStyle(SolidFill, White);
   for (const Radii& k : table) {
     SCOPED_TRACE("FillEllipse(" + std::to_string(k.cx) + ", " + std::to_string(k.cy) + ", " + std::to_string(k.rx) +
                  ", " + std::to_string(k.ry) + ")");
     ClearViewPort();
     FillEllipse(k.cx, k.cy, k.rx, k.ry);
     const Expected want = MidpointEllipse(k.cx, k.cy, k.rx, k.ry);
-    EXPECT_EQ(PixelsAround(k, 1), want.outline);
-    EXPECT_EQ(PixelsAround(k, 15), want.inside);
-    EXPECT_EQ(CountOf(0), 640 * 480 - static_cast<int>(want.outline.size() + want.inside.size()));
+    EXPECT_EQ(PixelsAround(k, Blue), want.outline);
+    EXPECT_EQ(PixelsAround(k, White), want.inside);
+    EXPECT_EQ(CountOf(Black), 640 * 480 - static_cast<int>(want.outline.size() + want.inside.size()));
   }
 }
 
@@ -127,23 +127,23 @@ TEST_F(RasterTest, FillEllipseWithEqualRadiiIsOutlinedLikeCircle) {
   for (int r : {1, 2, 3, 5, 8, 10, 17, 37, 100, 239}) {
     SCOPED_TRACE("radius " + std::to_string(r));
     ClearViewPort();
-    SetColor(14);
+    SetColor(Yellow);
     Circle(320, 240, r);
     const PixelSet circle = Lit();
     ClearViewPort();
-    SetColor(1);
-    SetFillStyle(SolidFill, 15);
+    SetColor(Blue);
+    SetFillStyle(SolidFill, White);
     FillEllipse(320, 240, r, r);
-    EXPECT_EQ(PixelsOf(1), circle);
+    EXPECT_EQ(PixelsOf(Blue), circle);
   }
 }
 
 TEST_F(RasterTest, FillEllipseIsFilledWithTheFillStyleAndOutlinedInTheColour) {
-  SetColor(1);
-  SetFillStyle(SolidFill, 15);
+  SetColor(Blue);
+  SetFillStyle(SolidFill, White);
   FillEllipse(320, 265, 25, 10);
-  const PixelSet outline = Relative(PixelsOf(1), 320, 265);
-  const PixelSet inside = Relative(PixelsOf(15), 320, 265);
+  const PixelSet outline = Relative(PixelsOf(Blue), 320, 265);
+  const PixelSet inside = Relative(PixelsOf(White), 320, 265);
   EXPECT_EQ(Lit().size(), outline.size() + inside.size());
   EXPECT_TRUE(inside.count({0, 0}));
   EXPECT_TRUE(outline.count({25, 0}) && outline.count({-25, 0}));
@@ -162,10 +162,10 @@ TEST_F(RasterTest, FillEllipseIsFilledWithTheFillStyleAndOutlinedInTheColour) {
     }
   }
   // The outline is closed: a fill of its inside in another colour stays inside.
-  SetFillStyle(SolidFill, 4);
-  FloodFill(320, 265, 1);
-  EXPECT_EQ(CountOf(4), static_cast<int>(inside.size()));
-  EXPECT_EQ(CountOf(1), static_cast<int>(outline.size()));
+  SetFillStyle(SolidFill, Red);
+  FloodFill(320, 265, Blue);
+  EXPECT_EQ(CountOf(Red), static_cast<int>(inside.size()));
+  EXPECT_EQ(CountOf(Blue), static_cast<int>(outline.size()));
 }
 
 TEST_F(RasterTest, DegenerateEllipses) {

@@ -77,17 +77,17 @@ TEST_F(TextTest, OnlyGlyphPixelsChangeAndTheCurrentPositionStays) {
     PixelSet glyphs = Drawn(c.font, c.size, 15, 100, "Ag,M");
     ASSERT_FALSE(glyphs.empty());
 
-    SetFillStyle(SolidFill, 3);
+    SetFillStyle(SolidFill, Cyan);
     Bar(0, 0, 639, 479);
     MoveTo(123, 45);
-    SetColor(14);
+    SetColor(Yellow);
     OutTextXY(15, 100, "Ag,M");
     EXPECT_EQ(GetX(), 123);
     EXPECT_EQ(GetY(), 45);
     int wrong = 0;
     for (int py = 0; py < machine::ScreenHeight; ++py)
       for (int px = 0; px < machine::ScreenWidth; ++px)
-        wrong += Screen().At(px, py) != (glyphs.count({px, py}) ? 14 : 3);
+        wrong += Screen().At(px, py) != (glyphs.count({px, py}) ? Yellow : Cyan);
     EXPECT_EQ(wrong, 0);
   }
 }
@@ -170,7 +170,9 @@ TEST_F(TextTest, SmallCellsExitLabelFitsItsCellWithItsLettersApart) {
     for (const Pixel& p : drawn)
       if (!so_far.count(p)) letter.insert(p);
     const Extent e = ExtentOf(letter);
-    if (n > 2) EXPECT_GT(e.left, before.right + 1) << text[n - 2] << " and " << text[n - 1] << " touch";
+    if (n > 2) {
+      EXPECT_GT(e.left, before.right + 1) << text[n - 2] << " and " << text[n - 1] << " touch";
+    }
     before = e;
     so_far = drawn;
   }
