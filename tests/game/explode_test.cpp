@@ -30,12 +30,14 @@ struct BoardCase {
   friend void PrintTo(const BoardCase& k, std::ostream* os) { *os << k.name; }
 };
 
+// clang-format off
 const BoardCase Boards[] = {
     {"Large", 0, {4, 6}, {{1, 3}, {1, 10}, {2, 2}, {4, 5}, {7, 1}, {7, 10}}, {{0, 5}, {3, 0}, {5, 11}, {8, 3}},
      {13, 7, 3}, 5},
     {"Small", 1, {9, 12}, {{1, 2}, {1, 20}, {5, 7}, {9, 11}, {9, 13}, {14, 1}, {14, 20}}, {{0, 9}, {6, 0}, {3, 21}, {15, 4}},
      {6, 3, 1}, 2},
 };
+// clang-format on
 
 int CellPitch(int small_cells) { return small_cells == 0 ? 56 : 28; }
 

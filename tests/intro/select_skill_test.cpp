@@ -44,6 +44,7 @@ TEST(SkillSelection, KeysChooseTheLevelAndItsBeeps) {
     std::string letter, zone;
     int small_cells;
   };
+  // clang-format off
   const Case cases[] = {
       {"Enter at once", "1000 tap Enter\n", 1000, {{500, 200}}, "A", "N", 0},
       {"the level already shown", "1000 tap 1\n1500 tap Enter\n", 1500, {{500, 200}}, "A", "N", 0},
@@ -59,6 +60,7 @@ TEST(SkillSelection, KeysChooseTheLevelAndItsBeeps) {
        "1800 tap Space\n1900 tap Up\n2000 down LShift\n2100 up LShift\n2500 tap Enter\n",
        2500, {{1000, 30}, {500, 200}}, "B", "Z", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     double end = c.enter_ms + 3000;

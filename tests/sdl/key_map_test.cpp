@@ -21,6 +21,7 @@ struct MapCase {
 };
 
 // The keys the game acts on, the keys whose characters matter, and a sample of each block.
+// clang-format off
 const MapCase kMapCases[] = {
     {SDL_SCANCODE_ESCAPE, 1, false},     {SDL_SCANCODE_1, 2, false},         {SDL_SCANCODE_2, 3, false},
     {SDL_SCANCODE_3, 4, false},          {SDL_SCANCODE_4, 5, false},         {SDL_SCANCODE_0, 11, false},
@@ -43,6 +44,7 @@ const MapCase kMapCases[] = {
     {SDL_SCANCODE_PAGEUP, 73, true},     {SDL_SCANCODE_PAGEDOWN, 81, true},  {SDL_SCANCODE_PRINTSCREEN, 55, true},
     {SDL_SCANCODE_NONUSBACKSLASH, 86, false}, {SDL_SCANCODE_LGUI, 91, true}, {SDL_SCANCODE_APPLICATION, 93, true},
 };
+// clang-format on
 
 TEST(PcKeyTest, MapsKeysToTheirSetOneMakeCodes) {
   for (const MapCase& c : kMapCases) {
