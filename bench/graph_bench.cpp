@@ -15,7 +15,7 @@ void StartGraphics() {
 
 // The board's grid in thick light red, as a new field draws it.
 void DrawGrid(bool small_cells) {
-  SetColor(12);
+  SetColor(LightRed);
   SetLineStyle(0, 0, 3);
   const int pitch = small_cells ? 28 : 56;
   const int rows = small_cells ? 14 : 7;
@@ -32,8 +32,8 @@ void BM_FloodFillWholeScreen(benchmark::State& state) {
   StartGraphics();
   int k = 0;
   for (auto _ : state) {
-    SetFillStyle(SolidFill, (k++ & 1) ? 9 : 1);
-    FloodFill(639, 479, 12);
+    SetFillStyle(SolidFill, (k++ & 1) ? LightBlue : Blue);
+    FloodFill(639, 479, LightRed);
   }
   state.SetItemsProcessed(state.iterations() * 640 * 480);
 }
@@ -44,8 +44,8 @@ void FieldFill(benchmark::State& state, bool small_cells) {
   DrawGrid(small_cells);
   int k = 0;
   for (auto _ : state) {
-    SetFillStyle(SolidFill, (k++ & 1) ? 9 : 1);
-    FloodFill(639, 479, 12);
+    SetFillStyle(SolidFill, (k++ & 1) ? LightBlue : Blue);
+    FloodFill(639, 479, LightRed);
   }
 }
 void BM_FloodFillAroundLargeCellGrid(benchmark::State& state) { FieldFill(state, false); }
@@ -64,10 +64,10 @@ void BM_CircleAndFill(benchmark::State& state) {
   StartGraphics();
   int k = 0;
   for (auto _ : state) {
-    SetColor(14);
+    SetColor(Yellow);
     Circle(320, 240, 50);
-    SetFillStyle(SolidFill, (k++ & 1) ? 2 : 9);
-    FloodFill(320, 240, 14);
+    SetFillStyle(SolidFill, (k++ & 1) ? Green : LightBlue);
+    FloodFill(320, 240, Yellow);
   }
 }
 BENCHMARK(BM_CircleAndFill)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,7 @@ void BM_OutTextTriplexSize7(benchmark::State& state) {
   Prepare(TriplexFont, 7);
   int colour = 0;
   for (auto _ : state) {
-    SetColor(9 + (colour++ % 6));
+    SetColor(LightBlue + (colour++ % 6));
     OutTextXY(0, 200, Line40);
   }
 }
@@ -33,7 +33,7 @@ void BM_OutTextBitmapSize2(benchmark::State& state) {
   Prepare(DefaultFont, 2);
   int colour = 0;
   for (auto _ : state) {
-    SetColor(9 + (colour++ % 6));
+    SetColor(LightBlue + (colour++ % 6));
     OutTextXY(0, 440, Line40);
   }
 }

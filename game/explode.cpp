@@ -4,6 +4,7 @@
 #include "game/explode.h"
 
 #include "game/state.h"
+#include "game/status_bar.h"
 #include "pictures/bomb.h"
 #include "pictures/tank.h"
 #include "platform/graph.h"
@@ -12,14 +13,9 @@
 
 namespace {
 
-void ClearStatusBar() {
-  SetFillStyle(SolidFill, 5);
-  Bar(9, 430, 620, 460);
-}
-
 // The light-red square over the bomb cell, one pixel wider and higher than a cell.
 void BlastSquare() {
-  SetFillStyle(SolidFill, 12);
+  SetFillStyle(SolidFill, LightRed);
   Bar(TankX, TankY, TankX + Scale(280), TankY + Scale(280));
 }
 
@@ -29,7 +25,7 @@ void Blast() {
   const int16_t cy = static_cast<int16_t>(TankY + Scale(150));
 
   ClearStatusBar();
-  SetColor(11);
+  SetColor(LightCyan);
   OutTextXY(10, 440, " BOOMBAMMBANGBOOHBABAAHBOMBAMBOOM  !!!");
 
   BlastSquare();
@@ -50,10 +46,10 @@ void Blast() {
   TankX = static_cast<int16_t>(TankX + Scale(50));
   TankY = static_cast<int16_t>(TankY + Scale(50));
   DrawTank();
-  DrawSpark(cx, cy, Scale(25), 1);
+  DrawSpark(cx, cy, Scale(25), Blue);
 
   ClearStatusBar();
-  SetColor(14);
+  SetColor(Yellow);
   OutTextXY(10, 440, "      DO YOU REALLY HAVE NO HEAD  ?!");
   TankX = saved_x;
   TankY = saved_y;
@@ -61,30 +57,22 @@ void Blast() {
 
 // Every bomb left on the playing area; the one that went off was cleared by the caller.
 void RevealBombs() {
-  if (SmallCells == 0) {
-    for (int row = 1; row <= 7; ++row)
-      for (int col = 1; col <= 10; ++col)
-        if (Cell(row, col) == CellBomb)
-          DrawBomb(static_cast<int16_t>(56 * col + 18), static_cast<int16_t>(56 * row - 5));
-  } else {
-    for (int row = 1; row <= 14; ++row)
-      for (int col = 1; col <= 20; ++col)
-        if (Cell(row, col) == CellBomb)
-          DrawBomb(static_cast<int16_t>(28 * col + 32), static_cast<int16_t>(28 * row + 3));
-  }
+  for (int row = 1; row <= BoardRows(); ++row)
+    for (int col = 1; col <= BoardCols(); ++col)
+      if (Cell(row, col) == CellBomb) DrawBombInCell(row, col);
 }
 
 void GameOverScreen() {
   ClearViewPort();
   for (uint8_t& cell : Minefield) cell = CellEmpty;
-  SetBkColor(0);
+  SetBkColor(Black);
   // White first, one pixel up and left, as the edge of the coloured texts.
-  SetColor(15);
+  SetColor(White);
   OutTextXY(0, 259, "YOU'D BETTER PLAY SOMETHING SIMPLER !!!");
   OutTextXY(239, 209, "GAME OVER");
-  SetColor(9);
+  SetColor(LightBlue);
   OutTextXY(240, 210, "GAME OVER");
-  SetColor(12);
+  SetColor(LightRed);
   OutTextXY(1, 260, "YOU'D BETTER PLAY SOMETHING SIMPLER !!!");
 }
 

@@ -17,7 +17,7 @@ void NewField() {
   ClearViewPort();
 
   // The exit label, inside the exit cell.
-  SetColor(14);
+  SetColor(Yellow);
   if (large) {
     SetTextStyle(DefaultFont, 0, 1);
     OutTextXY(51, 39, " EXIT");
@@ -59,11 +59,11 @@ void NewField() {
   Cell(TankRow, TankCol - 1) = CellEmpty;
   Cell(TankRow - 1, TankCol - 1) = CellEmpty;
 
-  SetBkColor(4);
+  SetBkColor(Red);
 
   // The grid in thick light red: horizontal lines top to bottom, then vertical
   // lines left to right.
-  SetColor(12);
+  SetColor(LightRed);
   SetLineStyle(0, 0, 3);
   if (large) {
     for (int i = 0; i <= 7; ++i) Line(46, 14 + 56 * i, 606, 14 + 56 * i);
@@ -75,11 +75,11 @@ void NewField() {
   }
 
   // Everything outside the grid's outer lines becomes light blue.
-  SetFillStyle(SolidFill, 9);
-  FloodFill(639, 479, 12);
+  SetFillStyle(SolidFill, LightBlue);
+  FloodFill(639, 479, LightRed);
 
   // The board's shadow along its bottom and right edges.
-  SetFillStyle(SolidFill, 1);
+  SetFillStyle(SolidFill, Blue);
   Bar(80, 408, 618, 418);
   Bar(608, 35, 618, 410);
 
@@ -87,7 +87,7 @@ void NewField() {
 
   DrawEmptyStatusBar();
 
-  SetColor(14);
+  SetColor(Yellow);
 
   TankX = large ? 550 : 576;
   TankY = large ? 350 : 377;

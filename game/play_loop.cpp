@@ -52,20 +52,20 @@ void WriteCountMessage() {
   switch (BombsNear) {
     case 0:
       SetTextStyle(TriplexFont, 0, 3);
-      SetColor(12);
+      SetColor(LightRed);
       OutTextXY(10, 430, " NO BOMBS NEAR .  YOU WILL DIE, BUT NOT HERE");
       SetTextStyle(DefaultFont, 0, 2);
       break;
     case 1:
-      SetColor(10);
+      SetColor(LightGreen);
       OutTextXY(10, 440, " 1 BOMB NEAR.DO YOU WISH TO EXPLODE ?");
       break;
     case 2:
-      SetColor(14);
+      SetColor(Yellow);
       OutTextXY(10, 440, "2 BOMBS NEAR.BUY A TICKET TO THE SKY !");
       break;
     case 3:
-      SetColor(15);
+      SetColor(White);
       OutTextXY(10, 440, "3 BOMBS NEAR.DIE, SHITPILE !");
       break;
     default:
@@ -120,17 +120,16 @@ void TryMoves() {
 void QuitPrompt() {
   // Counting never gives 4, so the next pass always clears the prompt away.
   BombsNear = 4;
-  SetFillStyle(SolidFill, 5);
-  SetColor(11);
+  SetColor(LightCyan);
   // Only the bar is redrawn, not its shadow (intended).
-  Bar(9, 430, 620, 460);
+  ClearStatusBar();
   SetTextStyle(DefaultFont, 0, 2);
   OutTextXY(10, 440, "DID IT BECOME BORING ? ( Y / N )");
   WaitKey();
   for (;;) {
     if (ReadScanCode() == ScanN) return;
     if (ReadScanCode() == ScanY) {
-      SetBkColor(0);
+      SetBkColor(Black);
       ClearViewPort();
       // The game has no exit code 0: quitting ends with 1 (intended).
       ExitProgram(1);

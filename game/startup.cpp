@@ -50,7 +50,7 @@ void ZemkMain() {
   RegisterLinkedBlocks();
   InitGraph(GraphDriver, GraphMode, "");
   BuildTankSprites();
-  SetBkColor(4);
+  SetBkColor(Red);
   Intro();
   NewField();
   PlayLoop();

@@ -2,10 +2,14 @@
 
 #include "platform/graph.h"
 
+void ClearStatusBar() {
+  SetFillStyle(SolidFill, Magenta);
+  Bar(StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
+}
+
 void DrawEmptyStatusBar() {
-  SetFillStyle(SolidFill, 5);
-  Bar(9, 430, 620, 460);
-  SetFillStyle(SolidFill, 1);
-  Bar(16, 461, 630, 470);
-  Bar(621, 440, 630, 470);
+  ClearStatusBar();
+  SetFillStyle(SolidFill, Blue);
+  Bar(StatusBar.x1 + 7, StatusBar.y2 + 1, StatusBar.x2 + 10, StatusBar.y2 + 10);
+  Bar(StatusBar.x2 + 1, StatusBar.y1 + 10, StatusBar.x2 + 10, StatusBar.y2 + 10);
 }

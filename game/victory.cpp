@@ -6,6 +6,7 @@
 
 #include "game/new_field.h"
 #include "game/state.h"
+#include "game/status_bar.h"
 #include "pictures/bomb.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
@@ -13,12 +14,8 @@
 
 namespace {
 
-// Clears the status bar with the fill style in force (magenta, set by the caller); its
-// shadow is not redrawn.
-void ClearBar() { Bar(9, 430, 620, 460); }
-
 void Message(std::string_view text) {
-  ClearBar();
+  ClearStatusBar();
   OutTextXY(10, 440, text);
 }
 
@@ -41,12 +38,12 @@ void SlowFallFrom(int16_t top_octave) {
 void PrizeJoke() {
   Message("YOU'LL RECEIVE THE MAIN PRIZE - ");
   WaitKey();
-  ClearBar();
-  SetColor(10);
+  ClearStatusBar();
+  SetColor(LightGreen);
   OutTextXY(20, 440, "* * * * * * * * NOTHING * * * * * * *");
   SlowFallFrom(-1);
   WaitKey();
-  SetColor(15);
+  SetColor(White);
   Message("THAT'S A JOKE !");
   WaitKey();
   Message("INDEED YOU'LL SEE...");
@@ -61,22 +58,16 @@ void PrizeJoke() {
 void RevealBombs() {
   for (int row = 1; row <= BoardRows(); ++row) {
     for (int col = 1; col <= BoardCols(); ++col) {
-      if (Cell(row, col) == CellBomb) {
-        if (SmallCells == 0)
-          DrawBomb(static_cast<int16_t>(56 * col + 18), static_cast<int16_t>(56 * row - 5));
-        else
-          DrawBomb(static_cast<int16_t>(28 * col + 32), static_cast<int16_t>(28 * row + 3));
-      }
+      if (Cell(row, col) == CellBomb) DrawBombInCell(row, col);
       if (SmallCells == 0) SetBkColor(RandomBelow(15));
     }
-    SetBkColor(4);
+    SetBkColor(Red);
   }
 }
 
 // From here on the texts are yellow: no colour is set after the reveal, and the last
 // bomb drawn leaves yellow as the drawing colour. Intended.
 void NextLevel() {
-  SetFillStyle(SolidFill, 5);
   if (SmallCells == 1 && ZoneMode == 'Z') {
     // The top level stays as it is.
     Message("IT WON'T BE ANY WORSE !");
@@ -86,7 +77,7 @@ void NextLevel() {
     WaitKey();
     return;
   }
-  ClearBar();
+  ClearStatusBar();
   SetTextStyle(SansSerifFont, 0, 3);
   OutTextXY(15, 430, "WARNING: THE FURTHER THE MORE DIFFICULT TO PLAY");
   SetTextStyle(DefaultFont, 0, 2);
@@ -102,9 +93,8 @@ void NextLevel() {
 }  // namespace
 
 void Victory() {
-  SetFillStyle(SolidFill, 5);
-  SetColor(15);
-  ClearBar();
+  SetColor(White);
+  ClearStatusBar();
   RisingRun();
   FallingRun();
   Message("YOU'RE A MONSTER !!!");

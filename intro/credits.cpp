@@ -18,31 +18,31 @@ struct CreditRow {
 // Drawn in this order: some rows are drawn twice, slightly apart, to thicken a
 // name, fringe it or give it a shadow.
 constexpr CreditRow kRows[] = {
-    {15, false, DefaultFont, 2, 160, 5, "SPECIAL THANKS TO"},
-    {15, false, DefaultFont, 2, 100, 25, "THE CREATORS OF THE GAME"},
-    {12, false, DefaultFont, 2, 95, 45, "\"KLOPSIN\""},
-    {15, false, DefaultFont, 2, 255, 45, "FOR ZX SPECTRUM"},
-    {15, false, DefaultFont, 2, 130, 85, "THANKS TO"},
-    {14, true, TriplexFont, 5, 285, 60, "ux"},
-    {14, false, TriplexFont, 5, 285, 61, "ux"},
-    {14, true, DefaultFont, 2, 330, 85, "SOFTWARE"},
-    {15, false, DefaultFont, 2, 120, 120, "THANKS TO"},
-    {14, true, SansSerifFont, 2, 275, 113, "MOLBE"},
-    {13, true, SansSerifFont, 2, 276, 113, "MOLBE"},
-    {11, true, DefaultFont, 2, 340, 120, "SOFTWARE"},
-    {15, false, DefaultFont, 2, 20, 150, "THANKS TO"},
-    {9, false, DefaultFont, 2, 180, 150, "PUSKIVO & DREMLOVIK SOFTWARE"},
-    {4, false, DefaultFont, 2, 0, 180, "----------------------------------------"},
-    {10, false, DefaultFont, 2, 0, 210, "GREETINGS FROM THE GAME"},
-    {12, false, DefaultFont, 2, 370, 210, " \"VELTRAMOSK\""},
-    {10, false, DefaultFont, 2, 0, 230, "BY "},
-    {6, false, DefaultFont, 2, 66, 232, "Quibbrack"},
-    {14, false, DefaultFont, 2, 64, 230, "Quibbrack"},
-    {10, false, DefaultFont, 2, 224, 230, ". THE FIRST THREE VERSIONS"},
-    {10, false, DefaultFont, 2, 0, 250, "WERE  WRITTEN  FOR ZX SPECTRUM.IF YOU "},
-    {10, false, DefaultFont, 2, 0, 270, "WANT,TRY TO FETCH THEM! (THAT'S ASSPAIN)"},
-    {4, false, DefaultFont, 2, 0, 320, "----------------------------------------"},
-    {11, false, DefaultFont, 2, 60, 400, "     PRESS ONE OF THE KEYS"},
+    {White, false, DefaultFont, 2, 160, 5, "SPECIAL THANKS TO"},
+    {White, false, DefaultFont, 2, 100, 25, "THE CREATORS OF THE GAME"},
+    {LightRed, false, DefaultFont, 2, 95, 45, "\"KLOPSIN\""},
+    {White, false, DefaultFont, 2, 255, 45, "FOR ZX SPECTRUM"},
+    {White, false, DefaultFont, 2, 130, 85, "THANKS TO"},
+    {Yellow, true, TriplexFont, 5, 285, 60, "ux"},
+    {Yellow, false, TriplexFont, 5, 285, 61, "ux"},
+    {Yellow, true, DefaultFont, 2, 330, 85, "SOFTWARE"},
+    {White, false, DefaultFont, 2, 120, 120, "THANKS TO"},
+    {Yellow, true, SansSerifFont, 2, 275, 113, "MOLBE"},
+    {LightMagenta, true, SansSerifFont, 2, 276, 113, "MOLBE"},
+    {LightCyan, true, DefaultFont, 2, 340, 120, "SOFTWARE"},
+    {White, false, DefaultFont, 2, 20, 150, "THANKS TO"},
+    {LightBlue, false, DefaultFont, 2, 180, 150, "PUSKIVO & DREMLOVIK SOFTWARE"},
+    {Red, false, DefaultFont, 2, 0, 180, "----------------------------------------"},
+    {LightGreen, false, DefaultFont, 2, 0, 210, "GREETINGS FROM THE GAME"},
+    {LightRed, false, DefaultFont, 2, 370, 210, " \"VELTRAMOSK\""},
+    {LightGreen, false, DefaultFont, 2, 0, 230, "BY "},
+    {Brown, false, DefaultFont, 2, 66, 232, "Quibbrack"},
+    {Yellow, false, DefaultFont, 2, 64, 230, "Quibbrack"},
+    {LightGreen, false, DefaultFont, 2, 224, 230, ". THE FIRST THREE VERSIONS"},
+    {LightGreen, false, DefaultFont, 2, 0, 250, "WERE  WRITTEN  FOR ZX SPECTRUM.IF YOU "},
+    {LightGreen, false, DefaultFont, 2, 0, 270, "WANT,TRY TO FETCH THEM! (THAT'S ASSPAIN)"},
+    {Red, false, DefaultFont, 2, 0, 320, "----------------------------------------"},
+    {LightCyan, false, DefaultFont, 2, 60, 400, "     PRESS ONE OF THE KEYS"},
 };
 
 }  // namespace
@@ -50,8 +50,8 @@ constexpr CreditRow kRows[] = {
 // Leaves the 8x8 font at size 2 and the key that ended the wait in the buffer.
 void ShowCredits() {
   ClearViewPort();
-  SetBkColor(0);
-  SetColor(15);
+  SetBkColor(Black);
+  SetColor(White);
   SetTextStyle(DefaultFont, 0, 2);
   for (const CreditRow& row : kRows) {
     SetColor(row.color);

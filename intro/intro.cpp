@@ -37,9 +37,9 @@ void Intro() {
   SelectSkill();
 }
 
-// The title text in a new colour, one of 9 to 14; drawn over itself it recolours it.
+// The title text in a new colour, light blue to yellow; drawn over itself it recolours it.
 void FlashTitle() {
-  SetColor(RandomBelow(6) + 9);
+  SetColor(LightBlue + RandomBelow(6));
   OutTextXY(50, 200, "VELTRAMOSK");
 }
 
@@ -47,15 +47,15 @@ void FlashTitle() {
 // until a key is found waiting after a note or a pause. That key stays in the buffer.
 void ShowTitle() {
   ClearViewPort();
-  SetBkColor(1);
+  SetBkColor(Blue);
   SetTextStyle(DefaultFont, 0, 2);
-  SetColor(4);
+  SetColor(Red);
   OutTextXY(162, 32, "Quibbrack presents");
-  SetColor(14);
+  SetColor(Yellow);
   OutTextXY(160, 30, "Quibbrack presents");
-  SetColor(3);
+  SetColor(Cyan);
   OutTextXY(51, 421, "TRY TO OVERCOME SEVERAL MINEFIELDS");
-  SetColor(12);
+  SetColor(LightRed);
   OutTextXY(50, 420, "TRY TO OVERCOME SEVERAL MINEFIELDS");
   SetTextStyle(TriplexFont, 0, 7);
   TitleCycle = 0;

@@ -48,12 +48,12 @@ constexpr Taunt kTaunts[] = {
 
 void SelectSkill() {
   ClearViewPort();
-  SetBkColor(4);
+  SetBkColor(Red);
   SetTextStyle(DefaultFont, 0, 3);
-  SetColor(11);
+  SetColor(LightCyan);
   OutTextXY(14, 10, " SELECT YOUR SKILL LEVEL");
   OutTextXY(70, 40, "AND PUNCH \"ENTER\"");
-  SetColor(10);
+  SetColor(LightGreen);
   SetTextStyle(DefaultFont, 0, 2);
   OutTextXY(70, 400, "FUCK KEYS \"1\",\"2\",\"3\" AND \"4\"");
   DrawFace();
@@ -72,7 +72,7 @@ void SelectSkill() {
       const Level& level = kLevels[SkillScanCode - 2];
       if (SkillLetter != level.letter) {
         Beep(level.beep_units, level.beep_hz);
-        SetFillStyle(EmptyFill, 0);
+        SetFillStyle(EmptyFill, Black);
         Bar(270, 190, 370, 290);
         DrawFace();
         level.expression();
@@ -86,12 +86,12 @@ void SelectSkill() {
 
   Beep(200, 500);
   ClearViewPort();
-  SetBkColor(1);
+  SetBkColor(Blue);
   SetTextStyle(DefaultFont, 0, 2);
   const Taunt& taunt = kTaunts[SkillLetter - 'A'];
-  SetColor(12);
+  SetColor(LightRed);
   OutTextXY(taunt.x + 2, taunt.y + 2, taunt.text);
-  SetColor(14);
+  SetColor(Yellow);
   OutTextXY(taunt.x, taunt.y, taunt.text);
   WaitKey();
 }

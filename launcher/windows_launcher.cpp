@@ -2,7 +2,9 @@
 // Its creation starts ZEMK.exe from the current directory through the shell and posts
 // the quit message, so the window shows only for a moment and the program ends with
 // exit code 0 whether or not the game could be started.
+// windows.h first: shellapi.h uses its types.
 #include <windows.h>
+
 #include <shellapi.h>
 
 namespace {

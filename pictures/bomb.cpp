@@ -1,6 +1,7 @@
 // The spark and the bomb, drawn straight onto the screen at the current board scale.
 #include "pictures/bomb.h"
 
+#include "game/state.h"
 #include "pictures/tank.h"
 #include "platform/graph.h"
 
@@ -31,28 +32,33 @@ void DrawSpark(int16_t x, int16_t y, int16_t s, int16_t c) {
 }
 
 // A dark-grey ball centred on (x, y) with a white highlight, a three-coloured fuse
-// bending over to the right and a yellow-in-light-red spark at its end. Leaves colour 14
-// and a solid fill in 14, which the victory's closing messages rely on.
+// bending over to the right and a yellow-in-light-red spark at its end. Leaves yellow
+// as the colour and the solid fill, which the victory's closing messages rely on.
 void DrawBomb(int16_t x, int16_t y) {
-  SetColor(8);
+  SetColor(DarkGray);
   Circle(x, y, Scale(75));
-  SetFillStyle(SolidFill, 8);
-  FloodFill(x, y, 8);
+  SetFillStyle(SolidFill, DarkGray);
+  FloodFill(x, y, DarkGray);
 
-  SetColor(15);
-  SetFillStyle(SolidFill, 15);
+  SetColor(White);
+  SetFillStyle(SolidFill, White);
   Circle(x - Scale(30), y - Scale(30), Scale(20));
-  FloodFill(x - Scale(30), y - Scale(30), 15);
+  FloodFill(x - Scale(30), y - Scale(30), White);
 
   // With small cells the light-grey and dark-grey arcs share a centre, so only the dark one shows.
   Arc(x + Scale(45), y - Scale(75), 90, 180, Scale(50));
-  SetColor(7);
+  SetColor(LightGray);
   Arc(x + Scale(50), y - Scale(75), 90, 180, Scale(50));
-  SetColor(8);
+  SetColor(DarkGray);
   Arc(x + Scale(55), y - Scale(75), 90, 180, Scale(50));
 
   const int16_t sx = static_cast<int16_t>(x + Scale(75));
   const int16_t sy = static_cast<int16_t>(y - Scale(125));
-  DrawSpark(sx, sy, Scale(15), 12);
-  DrawSpark(sx, sy, Scale(5), 14);
+  DrawSpark(sx, sy, Scale(15), LightRed);
+  DrawSpark(sx, sy, Scale(5), Yellow);
+}
+
+void DrawBombInCell(int row, int col) {
+  const ScreenPoint centre = BombCentreInCell(SmallCells, row, col);
+  DrawBomb(static_cast<int16_t>(centre.x), static_cast<int16_t>(centre.y));
 }

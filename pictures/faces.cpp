@@ -5,24 +5,24 @@
 
 #include "platform/graph.h"
 
-// The bare face. Entered with solid lines of thickness 1; leaves colour 1 and
+// The bare face. Entered with solid lines of thickness 1; leaves blue as the colour,
 // thickness 3, the pen that levels 1 and 4 draw their brows with, and the light-blue fill.
 void DrawFace() {
-  SetColor(14);
+  SetColor(Yellow);
   Circle(320, 240, 50);
-  SetFillStyle(SolidFill, 14);
-  FloodFill(320, 240, 14);
+  SetFillStyle(SolidFill, Yellow);
+  FloodFill(320, 240, Yellow);
 
-  SetColor(1);
+  SetColor(Blue);
   Circle(295, 220, 5);
   Circle(345, 220, 5);
   SetLineStyle(0, 0, 3);
-  SetFillStyle(SolidFill, 9);
-  FloodFill(295, 220, 1);
-  FloodFill(345, 220, 1);
+  SetFillStyle(SolidFill, LightBlue);
+  FloodFill(295, 220, Blue);
+  FloodFill(345, 220, Blue);
 
-  PutPixel(315, 240, 8);
-  PutPixel(325, 240, 8);
+  PutPixel(315, 240, DarkGray);
+  PutPixel(325, 240, DarkGray);
 }
 
 // Brows rising towards the middle and a small round open mouth.
@@ -31,8 +31,8 @@ void DrawFaceLevel1() {
   Line(355, 220, 340, 205);
   SetLineStyle(0, 0, 1);
   Circle(320, 265, 10);
-  SetFillStyle(SolidFill, 12);
-  FloodFill(320, 265, 1);
+  SetFillStyle(SolidFill, LightRed);
+  FloodFill(320, 265, Blue);
   SetLineStyle(0, 0, 1);
 }
 
@@ -40,13 +40,13 @@ namespace {
 
 // The head, eye colour and brow pen of DrawFace again; on a fresh face no pixel changes.
 void RestoreFaceAndPen() {
-  SetFillStyle(SolidFill, 14);
-  FloodFill(320, 240, 14);
-  SetColor(1);
+  SetFillStyle(SolidFill, Yellow);
+  FloodFill(320, 240, Yellow);
+  SetColor(Blue);
   SetLineStyle(0, 0, 3);
-  SetFillStyle(SolidFill, 9);
-  FloodFill(295, 220, 1);
-  FloodFill(345, 220, 1);
+  SetFillStyle(SolidFill, LightBlue);
+  FloodFill(295, 220, Blue);
+  FloodFill(345, 220, Blue);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void DrawFaceLevel2() {
   RestoreFaceAndPen();
   Line(285, 210, 305, 210);
   Line(355, 210, 335, 210);
-  SetColor(12);
+  SetColor(LightRed);
   Line(295, 265, 345, 265);
   SetLineStyle(0, 0, 1);
 }
@@ -66,19 +66,19 @@ void DrawFaceLevel3() {
   RestoreFaceAndPen();
   Line(285, 215, 305, 215);
   Line(355, 215, 335, 215);
-  SetColor(12);
+  SetColor(LightRed);
   Line(295, 265, 345, 255);
   SetLineStyle(0, 0, 1);
 }
 
 // Red eyes, brows falling towards the middle and a white grin with teeth.
 void DrawFaceLevel4() {
-  SetFillStyle(SolidFill, 12);
-  FloodFill(295, 220, 1);
-  FloodFill(345, 220, 1);
+  SetFillStyle(SolidFill, LightRed);
+  FloodFill(295, 220, Blue);
+  FloodFill(345, 220, Blue);
   Line(305, 220, 290, 205);
   Line(335, 220, 350, 205);
-  SetFillStyle(SolidFill, 15);
+  SetFillStyle(SolidFill, White);
   SetLineStyle(0, 0, 1);
   FillEllipse(320, 265, 25, 10);
   Line(295, 265, 345, 265);

@@ -42,31 +42,31 @@ struct SpritePass {
 
 void DrawTank() {
   // The four track ends.
-  SetFillStyle(SolidFill, 2);
+  SetFillStyle(SolidFill, Green);
   BarDesign(0, 0, 40, 40);
   BarDesign(160, 0, 200, 40);
   BarDesign(0, 160, 40, 200);
   BarDesign(160, 160, 200, 200);
 
   // The hull's front and rear edges and the tracks' outer edges.
-  SetColor(2);
+  SetColor(Green);
   LineFrom(40, 20, 120, 0);
   LineFrom(40, 180, 120, 0);
   LineFrom(0, 40, 0, 120);
   LineFrom(200, 40, 0, 120);
 
   // The cross-shaped body: hull and the track sides between the ends.
-  SetFillStyle(SolidFill, 10);
-  FloodFill(PX(50), PY(50), 2);
+  SetFillStyle(SolidFill, LightGreen);
+  FloodFill(PX(50), PY(50), Green);
 
   // The tracks' inner edges.
-  SetColor(2);
+  SetColor(Green);
   LineFrom(40, 40, 0, 120);
   LineFrom(160, 40, 0, 120);
 
   // The engine grille: lines on even screen columns and rows, so the odd-odd
   // pixels keep the hull's light green.
-  SetColor(8);
+  SetColor(DarkGray);
   for (int x = PX(50); x <= PX(150); ++x) {
     if (x % 2 == 0) {
       MoveTo(x, PY(150));
@@ -82,7 +82,7 @@ void DrawTank() {
 }
 
 void BuildTankSprites() {
-  SetBkColor(4);
+  SetBkColor(Red);
   // Small first, so that the large picture is what stays on the screen.
   const SpritePass passes[] = {
       {1, 580, 383, 576, 376, 604, 404, &SmallTankImage},
@@ -95,13 +95,13 @@ void BuildTankSprites() {
     TankY = p.tank_y;
 
     // The light-red square the image is captured with; it becomes the margin.
-    SetFillStyle(SolidFill, 12);
+    SetFillStyle(SolidFill, LightRed);
     Bar(p.x1, p.y1, p.x2, p.y2);
 
     DrawTank();
 
     // Barrel outline, widening at the tip.
-    SetColor(8);
+    SetColor(DarkGray);
     LineFrom(96, 40, 10, 0);
     LineFrom(96, 40, 0, -90);
     LineBy(-5, -10);
@@ -109,15 +109,15 @@ void BuildTankSprites() {
     LineBy(-5, 10);
     LineBy(0, 90);
 
-    SetFillStyle(SolidFill, 3);
-    FloodFill(PX(100), PY(25), 8);
+    SetFillStyle(SolidFill, Cyan);
+    FloodFill(PX(100), PY(25), DarkGray);
 
     // The grille's frame.
-    SetColor(8);
+    SetColor(DarkGray);
     RectangleDesign(50, 150, 150, 175);
 
     // The turret: rounded lower half, flat top.
-    SetColor(8);
+    SetColor(DarkGray);
     Arc(PX(100), PY(100), 180, 0, Scale(40));
     LineFrom(60, 100, 0, -20);
     LineBy(20, -40);
@@ -125,31 +125,31 @@ void BuildTankSprites() {
     LineBy(20, 40);
     LineBy(0, 20);
 
-    SetFillStyle(SolidFill, 7);
-    FloodFill(PX(100), PY(100), 8);
+    SetFillStyle(SolidFill, LightGray);
+    FloodFill(PX(100), PY(100), DarkGray);
 
     // The light on the turret's left and top.
-    SetColor(15);
+    SetColor(White);
     LineFrom(60, 100, 0, -20);
     LineBy(20, -40);
     LineBy(40, 0);
 
     // The barrel lit light cyan on the left, shaded light blue on the right.
-    SetColor(11);
+    SetColor(LightCyan);
     LineFrom(96, 40, 10, 0);
     LineFrom(96, 40, 0, -90);
     LineBy(-5, -10);
     LineBy(10, 0);
-    SetColor(9);
+    SetColor(LightBlue);
     LineBy(10, 0);
     LineBy(-5, 10);
     LineBy(0, 90);
 
     // The hatch: green with a light-green rim.
-    SetColor(10);
-    SetFillStyle(SolidFill, 2);
+    SetColor(LightGreen);
+    SetFillStyle(SolidFill, Green);
     Circle(PX(100), PY(100), Scale(20));
-    FloodFill(PX(100), PY(100), 10);
+    FloodFill(PX(100), PY(100), LightGreen);
 
     // A small green block below the hatch's centre, rimmed in the same light green.
     BarDesign(95, 110, 105, 130);

@@ -7,6 +7,27 @@
 #include <cstdint>
 #include <string_view>
 
+// The 16 colours of the EGA/VGA palette, the values SetColor, SetBkColor,
+// SetFillStyle, FloodFill and PutPixel take.
+enum Colors : int {
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGray,
+  DarkGray,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
+};
+
 // Driver and mode numbers.
 constexpr int16_t Detect = 0;
 constexpr int16_t VGA = 9;

@@ -1,5 +1,5 @@
-// Circles, arcs and filled ellipses. Curves are one pixel wide whatever the line
-// thickness; a negative radius draws nothing.
+// Circles and arcs. Curves are one pixel wide whatever the line thickness; a
+// negative radius draws nothing.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,16 +10,6 @@
 
 namespace gfx {
 namespace {
-
-__extension__ typedef unsigned __int128 UWide;
-
-// Largest s with s * s <= n.
-uint64_t FloorSqrt(uint64_t n) {
-  auto s = static_cast<uint64_t>(std::sqrt(static_cast<long double>(n)));
-  while (static_cast<UWide>(s) * s > n) --s;
-  while (static_cast<UWide>(s + 1) * (s + 1) <= n) ++s;
-  return s;
-}
 
 // The circle of radius r > 0 is the midpoint circle: in the octant where the
 // offset (x, t) has 0 <= t <= x, x is the largest whole number whose midpoint
@@ -129,35 +119,4 @@ void Arc(int x, int y, int start_angle, int end_angle, int radius) {
     // The centre of a zero radius belongs to every sweep.
     if ((dx == 0 && dy == 0) || sweep.Contains(gfx::Degrees(dx, dy))) gfx::Plot(x + dx, y + dy, c);
   });
-}
-
-// Row by row: in row k from the centre the ellipse reaches e(k), the rounded
-// half-width rx * sqrt(1 - k^2 / ry^2). The outline in that row runs from just
-// past the next row's reach out to its own, so that neighbouring rows always
-// touch and a fill inside cannot leak; the pixels within are the interior.
-void FillEllipse(int x, int y, int x_radius, int y_radius) {
-  if (x_radius < 0 || y_radius < 0) return;
-  const Coord cx = x, cy = y, rx = x_radius, ry = y_radius;
-  const auto reach = [&](Coord k) -> Coord {
-    if (k > ry) return -1;
-    if (ry == 0) return rx;
-    const long double q = static_cast<long double>(ry) * ry - static_cast<long double>(k) * k;
-    return static_cast<Coord>(std::llround(static_cast<long double>(rx) * std::sqrt(q) / ry));
-  };
-  const auto outline = static_cast<uint8_t>(gfx::Graph().color);
-  const uint8_t fill = gfx::FillIndex();
-  const Coord y_first = std::max<Coord>(cy - ry, 0);
-  const Coord y_last = std::min(cy + ry, gfx::MaxY);
-  for (Coord sy = y_first; sy <= y_last; ++sy) {
-    const Coord k = sy > cy ? sy - cy : cy - sy;
-    const Coord outer = reach(k);
-    const Coord inner = std::min(reach(k + 1) + 1, outer);  // first outline offset
-    // Interior: offsets -(inner - 1) .. inner - 1; outline: inner .. outer on both sides.
-    const Coord x_first = std::max<Coord>(cx - outer, 0);
-    const Coord x_last = std::min(cx + outer, gfx::MaxX);
-    for (Coord sx = x_first; sx <= x_last; ++sx) {
-      const Coord d = sx > cx ? sx - cx : cx - sx;
-      gfx::Plot(sx, sy, d < inner ? fill : outline);
-    }
-  }
 }

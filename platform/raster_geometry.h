@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/machine/frame_buffer.h"
@@ -12,6 +13,15 @@
 namespace gfx {
 
 using Coord = int64_t;
+__extension__ typedef unsigned __int128 UWide;
+
+// Largest s with s * s <= n, for n below 2^126.
+inline uint64_t FloorSqrt(UWide n) {
+  auto s = static_cast<uint64_t>(std::sqrt(static_cast<long double>(n)));
+  while (static_cast<UWide>(s) * s > n) --s;
+  while (static_cast<UWide>(s + 1) * (s + 1) <= n) ++s;
+  return s;
+}
 
 constexpr Coord MaxX = machine::ScreenWidth - 1;
 constexpr Coord MaxY = machine::ScreenHeight - 1;

@@ -2,14 +2,14 @@
 # Installs the Debian packages the build, the game and the tests need.
 # Usage: scripts/install-deps.sh [build|test]
 #   build: what building and running ZEMK needs
-#   test:  also what the tests need (Xvfb, xdotool, mingw-w64, wine, sox)
+#   test:  also what the tests need (Xvfb, xdotool, mingw-w64, wine, sox, clang-format)
 set -euo pipefail
 mode=${1:-build}
 
 build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
             libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(clang libclang-rt-dev xvfb xdotool x11-utils imagemagick sox
+test_pkgs=(clang libclang-rt-dev clang-format xvfb xdotool x11-utils imagemagick sox
            g++-mingw-w64-x86-64 wine wine64 procps)
 test_pkgs+=(lintian appstream)  # checking the .deb (scripts/check-package.sh)
 

@@ -76,7 +76,7 @@ class EndOfGameTest : public ::testing::Test {
       ASSERT_GE(b == &EgaVgaDriverBlock ? RegisterBGIdriver(b->data) : RegisterBGIfont(b->data), 0) << b->name;
     InitGraph(GraphDriver, GraphMode, "");
     ASSERT_EQ(GraphResult(), grOk);
-    SetBkColor(4);
+    SetBkColor(Red);
     SetTextStyle(DefaultFont, 0, 2);
   }
   void TearDown() override { session_.reset(); }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pictures/bomb.h"
 #include "tests/support/outputs.h"
 #include "tests/support/replay_run.h"
 
@@ -38,17 +39,13 @@ inline int Rows(const GameState& s) { return s.small_cells == 0 ? 7 : 14; }
 inline int Cols(const GameState& s) { return s.small_cells == 0 ? 10 : 20; }
 inline bool IsBomb(const GameState& s, CellPos p) { return s.minefield[p.row][p.col] == 2; }
 
-// Where the reveal draws the bomb of a cell.
-inline std::pair<int, int> BombAt(int small_cells, CellPos p) {
-  return small_cells == 0 ? std::pair{56 * p.col + 18, 56 * p.row - 5} : std::pair{28 * p.col + 32, 28 * p.row + 3};
-}
 // The pixel of a drawn bomb's ball and the yellow core of its fuse spark.
 inline std::pair<int, int> BallPixel(int small_cells, CellPos p) {
-  auto [x, y] = BombAt(small_cells, p);
+  auto [x, y] = BombCentreInCell(small_cells, p.row, p.col);
   return {x + 2, y + 2};
 }
 inline std::pair<int, int> FusePixel(int small_cells, CellPos p) {
-  auto [x, y] = BombAt(small_cells, p);
+  auto [x, y] = BombCentreInCell(small_cells, p.row, p.col);
   return small_cells == 0 ? std::pair{x + 15, y - 25} : std::pair{x + 7, y - 12};
 }
 

@@ -7,19 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "game/status_bar.h"
 #include "tests/game/explode_scenario.h"
 #include "tests/support/outputs.h"
+#include "tests/support/palette.h"
 #include "tests/support/replay_run.h"
 
 namespace {
 
 using endgame::CellPos;
 
-constexpr uint32_t Black = 0x000000, Blue = 0x0000AA, Red = 0xAA0000, DarkGrey = 0x555555, LightBlue = 0x5555FF,
-                   LightCyan = 0x55FFFF, LightRed = 0xFF5555, Yellow = 0xFFFF55, White = 0xFFFFFF;
+using test::Rgb;
 
 int Count(const test::Image& img, uint32_t colour, int x1, int y1, int x2, int y2) {
   return img.Count(colour, x1, y1, x2, y2);
+}
+int InBar(const test::Image& img, uint32_t colour) {
+  return img.Count(colour, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
 }
 
 struct LevelCase {
@@ -88,9 +92,9 @@ TEST_P(ExplodeScenario, StepOntoABomb) {
   {
     SCOPED_TRACE("mid-sweep");
     test::Image img = test::ReadPng(run.Path("sweep.png"));
-    EXPECT_EQ(img.At(tank_x, tank_y), LightRed);
-    EXPECT_EQ(img.At(tank_x + side, tank_y + side), LightRed);
-    EXPECT_GT(Count(img, LightCyan, 9, 430, 620, 460), 0) << "the blast's text";
+    EXPECT_EQ(img.At(tank_x, tank_y), Rgb(LightRed));
+    EXPECT_EQ(img.At(tank_x + side, tank_y + side), Rgb(LightRed));
+    EXPECT_GT(InBar(img, Rgb(LightCyan)), 0) << "the blast's text";
   }
   {
     SCOPED_TRACE("the reveal");
@@ -101,29 +105,30 @@ TEST_P(ExplodeScenario, StepOntoABomb) {
         auto [fx, fy] = endgame::FusePixel(k.small_cells, p);
         if (endgame::IsBomb(before, p) && !(p == plan->bomb)) {
           auto [bx, by] = endgame::BallPixel(k.small_cells, p);
-          EXPECT_EQ(img.At(bx, by), DarkGrey) << "bomb at " << r << "," << c;
-          EXPECT_EQ(img.At(fx, fy), Yellow) << "bomb at " << r << "," << c;
+          EXPECT_EQ(img.At(bx, by), Rgb(DarkGray)) << "bomb at " << r << "," << c;
+          EXPECT_EQ(img.At(fx, fy), Rgb(Yellow)) << "bomb at " << r << "," << c;
         } else {
-          EXPECT_NE(img.At(fx, fy), Yellow) << "no bomb at " << r << "," << c;
+          EXPECT_NE(img.At(fx, fy), Rgb(Yellow)) << "no bomb at " << r << "," << c;
         }
       }
-    EXPECT_EQ(img.At(tank_x + centre, tank_y + centre), Blue) << "the last spark";
-    EXPECT_EQ(img.At(tank_x, tank_y), LightRed);
-    EXPECT_EQ(img.At(tank_x + side, tank_y + side), LightRed);
-    EXPECT_GT(Count(img, Yellow, 9, 430, 620, 460), 0) << "the closing text";
-    EXPECT_EQ(Count(img, LightCyan, 9, 430, 620, 460), 0);
-    EXPECT_GT(img.Count(Red), 0) << "the background is still red";
+    EXPECT_EQ(img.At(tank_x + centre, tank_y + centre), Rgb(Blue)) << "the last spark";
+    EXPECT_EQ(img.At(tank_x, tank_y), Rgb(LightRed));
+    EXPECT_EQ(img.At(tank_x + side, tank_y + side), Rgb(LightRed));
+    EXPECT_GT(InBar(img, Rgb(Yellow)), 0) << "the closing text";
+    EXPECT_EQ(InBar(img, Rgb(LightCyan)), 0);
+    EXPECT_GT(img.Count(Rgb(Red)), 0) << "the background is still red";
   }
   {
     SCOPED_TRACE("game over");
     test::Image img = test::ReadPng(run.Path("over.png"));
-    EXPECT_EQ(img.Count(Black) + img.Count(LightBlue) + img.Count(LightRed) + img.Count(White), 640 * 480);
-    EXPECT_GT(Count(img, LightBlue, 240, 210, 383, 225), 0);
-    EXPECT_EQ(img.Count(LightBlue), Count(img, LightBlue, 240, 210, 383, 225));
-    EXPECT_GT(Count(img, LightRed, 1, 260, 624, 275), 0);
-    EXPECT_EQ(img.Count(LightRed), Count(img, LightRed, 1, 260, 624, 275));
-    EXPECT_GT(Count(img, White, 239, 209, 382, 224), 0);
-    EXPECT_GT(Count(img, White, 0, 259, 623, 274), 0);
+    EXPECT_EQ(img.Count(Rgb(Black)) + img.Count(Rgb(LightBlue)) + img.Count(Rgb(LightRed)) + img.Count(Rgb(White)),
+              640 * 480);
+    EXPECT_GT(Count(img, Rgb(LightBlue), 240, 210, 383, 225), 0);
+    EXPECT_EQ(img.Count(Rgb(LightBlue)), Count(img, Rgb(LightBlue), 240, 210, 383, 225));
+    EXPECT_GT(Count(img, Rgb(LightRed), 1, 260, 624, 275), 0);
+    EXPECT_EQ(img.Count(Rgb(LightRed)), Count(img, Rgb(LightRed), 1, 260, 624, 275));
+    EXPECT_GT(Count(img, Rgb(White), 239, 209, 382, 224), 0);
+    EXPECT_GT(Count(img, Rgb(White), 0, 259, 623, 274), 0);
     const test::GameState over = test::ReadState(run.Path("over.json"));
     EXPECT_EQ(over.Bombs(), 0);
     for (const auto& row : over.minefield)
@@ -134,7 +139,7 @@ TEST_P(ExplodeScenario, StepOntoABomb) {
   {
     SCOPED_TRACE("after the second key: the intro");
     test::Image img = test::ReadPng(run.Path("after.png"));
-    EXPECT_LT(img.Count(Black), 640 * 480 / 2) << "the game-over screen is gone";
+    EXPECT_LT(img.Count(Rgb(Black)), 640 * 480 / 2) << "the game-over screen is gone";
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "game/explode.h"
 #include "game/state.h"
+#include "game/status_bar.h"
 #include "pictures/tank.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
@@ -29,12 +30,14 @@ struct BoardCase {
   friend void PrintTo(const BoardCase& k, std::ostream* os) { *os << k.name; }
 };
 
+// clang-format off
 const BoardCase Boards[] = {
     {"Large", 0, {4, 6}, {{1, 3}, {1, 10}, {2, 2}, {4, 5}, {7, 1}, {7, 10}}, {{0, 5}, {3, 0}, {5, 11}, {8, 3}},
      {13, 7, 3}, 5},
     {"Small", 1, {9, 12}, {{1, 2}, {1, 20}, {5, 7}, {9, 11}, {9, 13}, {14, 1}, {14, 20}}, {{0, 9}, {6, 0}, {3, 21}, {15, 4}},
      {6, 3, 1}, 2},
 };
+// clang-format on
 
 int CellPitch(int small_cells) { return small_cells == 0 ? 56 : 28; }
 
@@ -66,7 +69,7 @@ class ExplodeTest : public endgame::EndOfGameTest<SweepHost>, public ::testing::
     ZoneMode = 'N';
     BuildTankSprites();
     SmallCells = k.small_cells;
-    SetBkColor(4);
+    SetBkColor(Red);
     ClearViewPort();
     const int cell = CellPitch(k.small_cells);
     TankX = static_cast<int16_t>(k.small_cells == 0 ? cell * k.tank.second - 10 : cell * k.tank.second + 16);
@@ -114,11 +117,11 @@ TEST_P(ExplodeTest, SparksOfTheSweepTakeTheirOwnRandomColours) {
   EXPECT_EQ(host.shot.At(cx + 2 * k.spark[0], cy - k.spark[0]), colours[0]);
   EXPECT_EQ(host.shot.At(cx + 2 * k.spark[1], cy - k.spark[1]), colours[1]);
   EXPECT_EQ(host.shot.At(cx, cy), colours[2]);
-  EXPECT_EQ(host.shot.At(x0, y0), 12) << "light-red square";
-  EXPECT_EQ(host.shot.At(x0 + CellPitch(k.small_cells), y0 + CellPitch(k.small_cells)), 12);
+  EXPECT_EQ(host.shot.At(x0, y0), LightRed) << "light-red square";
+  EXPECT_EQ(host.shot.At(x0 + CellPitch(k.small_cells), y0 + CellPitch(k.small_cells)), LightRed);
   int cyan = 0;
-  for (int y = 430; y <= 460; ++y)
-    for (int x = 9; x <= 620; ++x) cyan += host.shot.At(x, y) == 11;
+  for (int y = StatusBar.y1; y <= StatusBar.y2; ++y)
+    for (int x = StatusBar.x1; x <= StatusBar.x2; ++x) cyan += host.shot.At(x, y) == LightCyan;
   EXPECT_GT(cyan, 0) << "the blast's text in the status bar";
 }
 
@@ -130,17 +133,17 @@ TEST_P(ExplodeTest, RevealDrawsEveryOtherBombOfThePlayingArea) {
   EXPECT_EQ(TankY, y0);
   ASSERT_EQ(host.waits.size(), 2u);
   const machine::FrameBuffer& shot = host.waits[0].screen;
-  EXPECT_EQ(shot.background, 4);
+  EXPECT_EQ(shot.background, Red);
 
   const Rect square = Square();
-  const Rect bar{9, 430, 620, 460};
+  const Rect bar{StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2};
   std::vector<Rect> bomb_boxes;
   for (auto [r, c] : k.bombs) {
     auto [bx, by] = BombCentre(k.small_cells, r, c);
     bomb_boxes.push_back(k.small_cells == 0 ? Rect{bx - 15, by - 31, bx + 21, by + 15}
                                             : Rect{bx - 7, by - 14, bx + 9, by + 7});
-    EXPECT_EQ(shot.At(bx + 2, by + 2), 8) << "ball of the bomb at " << r << "," << c;
-    EXPECT_EQ(shot.At(bx + (k.small_cells == 0 ? 15 : 7), by - (k.small_cells == 0 ? 25 : 12)), 14)
+    EXPECT_EQ(shot.At(bx + 2, by + 2), DarkGray) << "ball of the bomb at " << r << "," << c;
+    EXPECT_EQ(shot.At(bx + (k.small_cells == 0 ? 15 : 7), by - (k.small_cells == 0 ? 25 : 12)), Yellow)
         << "lit fuse of the bomb at " << r << "," << c;
   }
   // Nothing else changed: no bomb off the playing area, no trace of the sprite around the square.
@@ -155,19 +158,19 @@ TEST_P(ExplodeTest, RevealDrawsEveryOtherBombOfThePlayingArea) {
   // After the sweep: the square wiped, the last small blue spark on the centre, the
   // status bar in yellow on magenta.
   const int cx = x0 + (k.small_cells == 0 ? 30 : 15), cy = y0 + (k.small_cells == 0 ? 30 : 15);
-  EXPECT_EQ(shot.At(cx, cy), 1);
-  EXPECT_EQ(shot.At(cx + 2 * k.last_spark, cy + k.last_spark), 1);
+  EXPECT_EQ(shot.At(cx, cy), Blue);
+  EXPECT_EQ(shot.At(cx + 2 * k.last_spark, cy + k.last_spark), Blue);
   // Outer points of the sweep's largest spark, clear of the wreck: wiped back to light red.
-  EXPECT_EQ(shot.At(cx + 2 * k.spark[0], cy - k.spark[0]), 12);
-  EXPECT_EQ(shot.At(cx - 2 * k.spark[0], cy + k.spark[0]), 12);
-  EXPECT_EQ(shot.At(square.x1, square.y1), 12);
-  EXPECT_EQ(shot.At(square.x2, square.y2), 12);
-  EXPECT_EQ(shot.At(square.x2, square.y1), 12);
+  EXPECT_EQ(shot.At(cx + 2 * k.spark[0], cy - k.spark[0]), LightRed);
+  EXPECT_EQ(shot.At(cx - 2 * k.spark[0], cy + k.spark[0]), LightRed);
+  EXPECT_EQ(shot.At(square.x1, square.y1), LightRed);
+  EXPECT_EQ(shot.At(square.x2, square.y2), LightRed);
+  EXPECT_EQ(shot.At(square.x2, square.y1), LightRed);
   int yellow = 0, other = 0;
   for (int y = bar.y1; y <= bar.y2; ++y)
     for (int x = bar.x1; x <= bar.x2; ++x) {
-      yellow += shot.At(x, y) == 14;
-      other += shot.At(x, y) != 14 && shot.At(x, y) != 5;
+      yellow += shot.At(x, y) == Yellow;
+      other += shot.At(x, y) != Yellow && shot.At(x, y) != Magenta;
     }
   EXPECT_GT(yellow, 0);
   EXPECT_EQ(other, 0);
@@ -177,7 +180,7 @@ TEST_P(ExplodeTest, GameOverScreenIsBlackWithEdgedTexts) {
   Explode();
   ASSERT_EQ(host.waits.size(), 2u);
   const machine::FrameBuffer& shot = host.waits[1].screen;
-  EXPECT_EQ(shot.background, 0);
+  EXPECT_EQ(shot.background, Black);
   for (uint8_t cell : host.waits[1].field) ASSERT_EQ(cell, CellEmpty);
 
   const Rect game_over{240, 210, 240 + 9 * 16 - 1, 210 + 15};
@@ -190,10 +193,10 @@ TEST_P(ExplodeTest, GameOverScreenIsBlackWithEdgedTexts) {
       if (c == 9) {
         ASSERT_TRUE(game_over.Holds(x, y)) << x << "," << y;
         // The white copy one pixel up and left shows wherever the blue one leaves it.
-        ASSERT_TRUE(shot.At(x - 1, y - 1) == 15 || shot.At(x - 1, y - 1) == 9) << x << "," << y;
+        ASSERT_TRUE(shot.At(x - 1, y - 1) == White || shot.At(x - 1, y - 1) == LightBlue) << x << "," << y;
       } else if (c == 12) {
         ASSERT_TRUE(simpler.Holds(x, y)) << x << "," << y;
-        ASSERT_TRUE(shot.At(x - 1, y - 1) == 15 || shot.At(x - 1, y - 1) == 12) << x << "," << y;
+        ASSERT_TRUE(shot.At(x - 1, y - 1) == White || shot.At(x - 1, y - 1) == LightRed) << x << "," << y;
       } else if (c == 15) {
         const bool edge = Rect{game_over.x1 - 1, game_over.y1 - 1, game_over.x2, game_over.y2}.Holds(x, y) ||
                           Rect{simpler.x1 - 1, simpler.y1 - 1, simpler.x2, simpler.y2}.Holds(x, y);

@@ -20,8 +20,6 @@ namespace {
 
 using Grid = test::FieldGrid;
 
-constexpr int kBlue = 1, kMagenta = 5, kLightBlue = 9, kLightRed = 12, kYellow = 14;
-
 Grid ExpectedLayout(machine::TimeOfDay t, uint8_t small_cells, char zone) {
   uint32_t seed = test::SeedFromClock(t);
   return test::ExpectedField(seed, small_cells, zone);
@@ -52,7 +50,7 @@ class NewFieldTest : public test::MachineTest {
       ASSERT_GE(RegisterBGIfont(b->data), 0) << b->name;
     InitGraph(GraphDriver, GraphMode, "");
     BuildTankSprites();
-    SetBkColor(4);
+    SetBkColor(Red);
   }
   void Lay(uint8_t small_cells, char zone, machine::TimeOfDay t) {
     SmallCells = small_cells;
@@ -165,47 +163,47 @@ class EachBoard : public NewFieldTest, public ::testing::WithParamInterface<Boar
 TEST_P(EachBoard, DrawsTheBoard) {
   const Board& b = GetParam();
   Lay(b.small_cells, 'N', {9, 8, 7, 6});
-  EXPECT_EQ(M().screen.background, 4);
+  EXPECT_EQ(M().screen.background, Red);
   // Grid lines three pixels thick, rows 14 + pitch * i and columns from 46 to 606.
   for (int i = 0; i <= b.rows; ++i) {
     int y = 14 + b.pitch * i;
-    for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(At(300, y + dy), kLightRed) << "row " << y + dy;
+    for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(At(300, y + dy), LightRed) << "row " << y + dy;
   }
   for (int x = 46; x <= 606; x += b.pitch) {
-    for (int dx = -1; dx <= 1; ++dx) EXPECT_EQ(At(x + dx, 200), kLightRed) << "column " << x + dx;
+    for (int dx = -1; dx <= 1; ++dx) EXPECT_EQ(At(x + dx, 200), LightRed) << "column " << x + dx;
   }
   // Inside every cell the red background (index 0).
   for (int r = 1; r <= b.rows; ++r)
     for (int c = 1; c <= b.cols; ++c) {
       int x = 46 + b.pitch * (c - 1) + b.pitch / 2, y = 14 + b.pitch * (r - 1) + b.pitch / 2;
       if (r == 1 && c == 1) continue;
-      ASSERT_EQ(At(x, y), 0) << "cell " << r << "," << c;
+      ASSERT_EQ(At(x, y), Black) << "cell " << r << "," << c;
     }
   // Outside: light blue, up to the screen's edges.
   for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {30, 200}, {300, 5}, {625, 20}, {300, 424},
                       {12, 465}})
-    EXPECT_EQ(At(x, y), kLightBlue) << x << "," << y;
+    EXPECT_EQ(At(x, y), LightBlue) << x << "," << y;
   // With small cells the extra line at x = 45 widens the left edge by one pixel.
-  EXPECT_EQ(At(44, 200), b.small_cells == 0 ? kLightBlue : kLightRed);
-  EXPECT_EQ(At(43, 200), kLightBlue);
+  EXPECT_EQ(At(44, 200), b.small_cells == 0 ? LightBlue : LightRed);
+  EXPECT_EQ(At(43, 200), LightBlue);
   // The board's shadow along the bottom and the right.
   for (auto [x, y] : {std::pair{80, 408}, {618, 418}, {608, 35}, {618, 410}, {300, 413}, {613, 200}})
-    EXPECT_EQ(At(x, y), kBlue) << x << "," << y;
-  EXPECT_EQ(At(79, 413), kLightBlue);
-  EXPECT_EQ(At(613, 34), kLightBlue);
-  EXPECT_EQ(At(619, 200), kLightBlue);
+    EXPECT_EQ(At(x, y), Blue) << x << "," << y;
+  EXPECT_EQ(At(79, 413), LightBlue);
+  EXPECT_EQ(At(613, 34), LightBlue);
+  EXPECT_EQ(At(619, 200), LightBlue);
   // The status bar and its shadow.
-  for (auto [x, y] : {std::pair{9, 430}, {620, 460}, {300, 445}}) EXPECT_EQ(At(x, y), kMagenta) << x << "," << y;
+  for (auto [x, y] : {std::pair{9, 430}, {620, 460}, {300, 445}}) EXPECT_EQ(At(x, y), Magenta) << x << "," << y;
   for (auto [x, y] : {std::pair{16, 461}, {630, 470}, {621, 440}, {300, 466}, {625, 450}})
-    EXPECT_EQ(At(x, y), kBlue) << x << "," << y;
-  EXPECT_EQ(At(8, 445), kLightBlue);
-  EXPECT_EQ(At(621, 439), kLightBlue);
-  EXPECT_EQ(At(15, 465), kLightBlue);
+    EXPECT_EQ(At(x, y), Blue) << x << "," << y;
+  EXPECT_EQ(At(8, 445), LightBlue);
+  EXPECT_EQ(At(621, 439), LightBlue);
+  EXPECT_EQ(At(15, 465), LightBlue);
   // The exit label: yellow, and only inside the exit cell.
   int yellow_inside = 0, yellow_total = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
-      if (At(x, y) != kYellow) continue;
+      if (At(x, y) != Yellow) continue;
       ++yellow_total;
       yellow_inside += x > 47 && x < b.exit_x2 - 1 && y > 15 && y < b.exit_y2 - 1;
     }
@@ -215,7 +213,7 @@ TEST_P(EachBoard, DrawsTheBoard) {
   int start_x = 46 + b.pitch * (b.cols - 1), start_y = 14 + b.pitch * (b.rows - 1);
   int lit = 0;
   for (int y = start_y + 2; y <= start_y + b.pitch - 2; ++y)
-    for (int x = start_x + 2; x <= start_x + b.pitch - 2; ++x) lit += At(x, y) != 0;
+    for (int x = start_x + 2; x <= start_x + b.pitch - 2; ++x) lit += At(x, y) != Black;
   EXPECT_EQ(lit, 0);
 }
 
@@ -235,8 +233,8 @@ TEST_F(NewFieldTest, FieldAfterFieldTakesNoMoreMemory) {
   TankX = 100;
   TankY = 100;
   PutTank(CopyPut);
-  EXPECT_EQ(At(100, 100), kLightRed);
-  EXPECT_EQ(At(110, 116), 2);  // a track end: the design origin lies at (108, 114)
+  EXPECT_EQ(At(100, 100), LightRed);
+  EXPECT_EQ(At(110, 116), Green);  // a track end: the design origin lies at (108, 114)
 }
 
 }  // namespace

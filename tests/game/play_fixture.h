@@ -124,7 +124,7 @@ inline PlayResult RunPlay(const PlaySetup& setup) {
            RegisterBGIfont(b->data);
          InitGraph(GraphDriver, GraphMode, "");
          BuildTankSprites();
-         SetBkColor(4);
+         SetBkColor(Red);
          SmallCells = setup.small_cells;
          ZoneMode = setup.zone_mode;
          NewField();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/state.h"
+#include "game/status_bar.h"
+#include "platform/graph.h"
 #include "tests/game/play_fixture.h"
 
 namespace {
@@ -18,8 +20,9 @@ using play_test::RunPlay;
 using play_test::Snap;
 using Cell2 = std::pair<int, int>;
 
-constexpr int kBlue = 1, kMagenta = 5, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kYellow = 14,
-              kWhite = 15;
+int InBar(const Snap& s, int colour) {
+  return s.Count(colour, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
+}
 
 int Pitch(uint8_t small_cells) { return small_cells == 0 ? 56 : 28; }
 
@@ -77,11 +80,11 @@ TEST_P(PlainMove, SlidesOneCellAndLeavesALightRedCell) {
 
   const Rect left = CellInside(k.small_cells, k.from.first, k.from.second);
   const int area = (left.x2 - left.x1 + 1) * (left.y2 - left.y1 + 1);
-  EXPECT_LT(before.Count(kLightRed, left.x1, left.y1, left.x2, left.y2), area) << "the tank stood there";
-  EXPECT_EQ(after.Count(kLightRed, left.x1, left.y1, left.x2, left.y2), area);
+  EXPECT_LT(before.Count(LightRed, left.x1, left.y1, left.x2, left.y2), area) << "the tank stood there";
+  EXPECT_EQ(after.Count(LightRed, left.x1, left.y1, left.x2, left.y2), area);
   // A cell the tank never touched keeps the red background.
   const Rect other = CellInside(k.small_cells, 3, 4);
-  EXPECT_EQ(after.Count(0, other.x1, other.y1, other.x2, other.y2),
+  EXPECT_EQ(after.Count(Black, other.x1, other.y1, other.x2, other.y2),
             (other.x2 - other.x1 + 1) * (other.y2 - other.y1 + 1));
 
   const int steps = Pitch(k.small_cells);
@@ -222,9 +225,9 @@ TEST_P(NeighbourCount, MessageMatchesTheCount) {
   ASSERT_EQ(r.snaps.size(), 1u);
   const Snap& s = r.snaps[0];
   EXPECT_EQ(s.Counted(), k.count);
-  const int colours[] = {kLightRed, kLightGreen, kYellow, kWhite};
+  const int colours[] = {LightRed, LightGreen, Yellow, White};
   for (int i = 0; i < 4; ++i) {
-    int n = s.Count(colours[i], 9, 430, 620, 460);
+    int n = InBar(s, colours[i]);
     if (i == k.count) {
       EXPECT_GT(n, 0) << "colour " << colours[i];
     } else {
@@ -394,19 +397,19 @@ TEST(QuitPrompt, NoReturnsToTheGameWithTheBarRedrawn) {
   const Snap& prompt = r.snaps[1];
   const Snap& still = r.snaps[2];
   const Snap& back = r.snaps[3];
-  EXPECT_GT(game.Count(kLightGreen, 9, 430, 620, 460), 0);
+  EXPECT_GT(InBar(game, LightGreen), 0);
   EXPECT_EQ(prompt.bombs_near, 4);
-  EXPECT_GT(prompt.Count(kLightCyan, 9, 430, 620, 460), 0);
-  EXPECT_EQ(prompt.Count(kLightGreen, 9, 430, 620, 460), 0);
-  EXPECT_EQ(prompt.Count(kBlue, 16, 461, 630, 470), (630 - 16 + 1) * 10);
-  EXPECT_EQ(prompt.Count(kBlue, 621, 440, 630, 470), 10 * 31);
+  EXPECT_GT(InBar(prompt, LightCyan), 0);
+  EXPECT_EQ(InBar(prompt, LightGreen), 0);
+  EXPECT_EQ(prompt.Count(Blue, 16, 461, 630, 470), (630 - 16 + 1) * 10);
+  EXPECT_EQ(prompt.Count(Blue, 621, 440, 630, 470), 10 * 31);
   EXPECT_TRUE(still.screen.pixels == prompt.screen.pixels);
   EXPECT_EQ(still.tank_col, 10);
   EXPECT_EQ(back.tank_col, 10);
   EXPECT_EQ(back.Counted(), 1);
-  EXPECT_EQ(back.Count(kLightCyan, 9, 430, 620, 460), 0);
-  EXPECT_EQ(back.Count(kLightGreen, 9, 430, 620, 460), game.Count(kLightGreen, 9, 430, 620, 460));
-  EXPECT_EQ(back.Count(kMagenta, 9, 430, 620, 460), game.Count(kMagenta, 9, 430, 620, 460));
+  EXPECT_EQ(InBar(back, LightCyan), 0);
+  EXPECT_EQ(InBar(back, LightGreen), InBar(game, LightGreen));
+  EXPECT_EQ(InBar(back, Magenta), InBar(game, Magenta));
   EXPECT_FALSE(r.exit_code.has_value());
 }
 
@@ -416,7 +419,7 @@ TEST(QuitPrompt, YesEndsWithExitCodeOneOnABlackScreen) {
   PlayResult r = RunPlay(setup);
   ASSERT_TRUE(r.exit_code.has_value());
   EXPECT_EQ(*r.exit_code, 1);
-  EXPECT_EQ(r.last_screen.background, 0);
+  EXPECT_EQ(r.last_screen.background, Black);
   int lit = 0;
   for (uint8_t p : r.last_screen.pixels) lit += p != 0;
   EXPECT_EQ(lit, 0);

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "game/status_bar.h"
 #include "tests/support/expected_field.h"
 #include "tests/support/outputs.h"
+#include "tests/support/palette.h"
 #include "tests/support/replay_run.h"
 
 namespace {
 
-constexpr uint32_t kRed = 0xAA0000, kLightRed = 0xFF5555, kLightBlue = 0x5555FF;
+using test::Rgb;
 
 // Title, credits, a level key (or none: Enter alone chooses level 1), Enter, taunt.
 std::string IntroKeys(const std::string& level_key) {
@@ -114,15 +116,16 @@ TEST(WholeGame, EdgeMoveAndQuit) {
   EXPECT_EQ(moved.minefield[7][10], 0);
   // The start cell, between its grid lines, is light red all over.
   test::Image after = test::ReadPng(run.Path("moved.png"));
-  EXPECT_EQ(after.Count(kLightRed, 552, 352, 604, 404), 53 * 53);
-  EXPECT_EQ(after.At(530, 380), kRed);  // the cell to its left is untouched
-  EXPECT_EQ(after.At(20, 300), kLightBlue);
+  EXPECT_EQ(after.Count(Rgb(LightRed), 552, 352, 604, 404), 53 * 53);
+  EXPECT_EQ(after.At(530, 380), Rgb(Red));  // the cell to its left is untouched
+  EXPECT_EQ(after.At(20, 300), Rgb(LightBlue));
 
   test::Image prompt = test::ReadPng(run.Path("prompt.png"));
-  EXPECT_GT(prompt.Count(0x55FFFF, 9, 430, 620, 460), 0);  // the light-cyan question
+  // The light-cyan question.
+  EXPECT_GT(prompt.Count(Rgb(LightCyan), StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2), 0);
 
   test::Image end = test::ReadPng(run.Path("end.png"));
-  EXPECT_EQ(end.Count(0x000000), 640 * 480);
+  EXPECT_EQ(end.Count(Rgb(Black)), 640 * 480);
 }
 
 }  // namespace

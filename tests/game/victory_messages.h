@@ -15,17 +15,17 @@ struct Message {
   int font = DefaultFont, size = 2;
 };
 
-inline const Message Monster{15, "YOU'RE A MONSTER !!!"};
+inline const Message Monster{White, "YOU'RE A MONSTER !!!"};
 inline const std::vector<Message> PrizeJoke = {
-    {15, "YOU'LL RECEIVE THE MAIN PRIZE - "},
-    {10, "* * * * * * * * NOTHING * * * * * * *", 20},
-    {15, "THAT'S A JOKE !"},
-    {15, "INDEED YOU'LL SEE..."},
-    {15, "BOMB POSITIONS !"},
+    {White, "YOU'LL RECEIVE THE MAIN PRIZE - "},
+    {LightGreen, "* * * * * * * * NOTHING * * * * * * *", 20},
+    {White, "THAT'S A JOKE !"},
+    {White, "INDEED YOU'LL SEE..."},
+    {White, "BOMB POSITIONS !"},
 };
-inline const Message SeeAndEnjoy{15, "SEE AND ENJOY !"};
+inline const Message SeeAndEnjoy{White, "SEE AND ENJOY !"};
 // After the reveal the last bomb drawn has left yellow as the colour.
-inline const Message Warning{14, "WARNING: THE FURTHER THE MORE DIFFICULT TO PLAY", 15, 430, SansSerifFont, 3};
-inline const std::vector<Message> TopLevel = {{14, "IT WON'T BE ANY WORSE !"}, {14, "AND BETTER - TOO !"}};
+inline const Message Warning{Yellow, "WARNING: THE FURTHER THE MORE DIFFICULT TO PLAY", 15, 430, SansSerifFont, 3};
+inline const std::vector<Message> TopLevel = {{Yellow, "IT WON'T BE ANY WORSE !"}, {Yellow, "AND BETTER - TOO !"}};
 
 }  // namespace endgame

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "game/state.h"
+#include "game/status_bar.h"
 #include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "tests/game/explode_scenario.h"
 #include "tests/support/outputs.h"
+#include "tests/support/palette.h"
 #include "tests/support/replay_run.h"
 #include "tests/support/test_host.h"
 #include "tests/game/victory_messages.h"
@@ -20,7 +22,7 @@ namespace {
 
 using endgame::CellPos;
 
-constexpr uint32_t DarkGrey = 0x555555, Yellow = 0xFFFF55;
+using test::Rgb;
 
 using endgame::Message;
 using endgame::Monster;
@@ -100,14 +102,13 @@ class VictoryScenario : public test::MachineTest {
   // The status bar as it looks with the message alone on it.
   void ExpectBar(const test::Image& shot, const Message& m, const std::string& where) {
     ClearViewPort();
-    SetFillStyle(SolidFill, 5);
-    Bar(9, 430, 620, 460);
+    ClearStatusBar();
     SetColor(m.colour);
     SetTextStyle(m.font, 0, m.size);
     OutTextXY(m.x, m.y, m.text);
     int differ = 0;
-    for (int y = 430; y <= 460; ++y)
-      for (int x = 9; x <= 620; ++x) differ += shot.At(x, y) != M().screen.Rgb(x, y);
+    for (int y = StatusBar.y1; y <= StatusBar.y2; ++y)
+      for (int x = StatusBar.x1; x <= StatusBar.x2; ++x) differ += shot.At(x, y) != M().screen.Rgb(x, y);
     EXPECT_EQ(differ, 0) << where << " should show \"" << m.text << "\" in colour " << m.colour;
   }
 };
@@ -163,13 +164,13 @@ TEST_F(VictoryScenario, FourVictoriesFromLevelOne) {
         auto [fx, fy] = endgame::FusePixel(p.field.small_cells, cell);
         if (endgame::IsBomb(p.field, cell)) {
           auto [bx, by] = endgame::BallPixel(p.field.small_cells, cell);
-          EXPECT_EQ(reveal.At(bx, by), DarkGrey) << "bomb at " << r << "," << c;
-          EXPECT_EQ(reveal.At(fx, fy), Yellow) << "bomb at " << r << "," << c;
+          EXPECT_EQ(reveal.At(bx, by), Rgb(DarkGray)) << "bomb at " << r << "," << c;
+          EXPECT_EQ(reveal.At(fx, fy), Rgb(Yellow)) << "bomb at " << r << "," << c;
         } else {
-          EXPECT_NE(reveal.At(fx, fy), Yellow) << "no bomb at " << r << "," << c;
+          EXPECT_NE(reveal.At(fx, fy), Rgb(Yellow)) << "no bomb at " << r << "," << c;
         }
       }
-    EXPECT_GT(reveal.Count(0xAA0000), 0) << "the board's background is red again";
+    EXPECT_GT(reveal.Count(Rgb(Red)), 0) << "the board's background is red again";
 
     // The notes after the arrival: rising and falling runs, then the prize or top-level run.
     std::vector<Note> want = NoteRun(-1, 4, true, 10);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/state.h"
+#include "game/status_bar.h"
 #include "game/victory.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
@@ -126,8 +127,7 @@ class VictoryTest : public endgame::EndOfGameTest<RunKeyHost>, public ::testing:
 // The status bar of a shot against the same message drawn alone on a blank bar.
 void ExpectBarShows(const machine::FrameBuffer& shot, const Message& m, size_t index) {
   ClearViewPort();
-  SetFillStyle(SolidFill, 5);
-  Bar(9, 430, 620, 460);
+  ClearStatusBar();
   SetColor(m.colour);
   SetTextStyle(m.font, 0, m.size);
   OutTextXY(m.x, m.y, m.text);
@@ -173,11 +173,11 @@ TEST_P(VictoryTest, RevealShowsEveryBombAndEndsOnRed) {
   Victory();
   ASSERT_GT(host.waits.size(), RevealWait());
   const endgame::KeyWaitHost::Waited& w = host.waits[RevealWait()];
-  EXPECT_EQ(w.screen.background, 4);
+  EXPECT_EQ(w.screen.background, Red);
   for (auto [r, c] : Bombs()) {
     auto [bx, by] = BombCentre(k.small_cells, r, c);
-    EXPECT_EQ(w.screen.At(bx + 2, by + 2), 8) << r << "," << c;
-    EXPECT_EQ(w.screen.At(bx + (k.small_cells == 0 ? 15 : 7), by - (k.small_cells == 0 ? 25 : 12)), 14)
+    EXPECT_EQ(w.screen.At(bx + 2, by + 2), DarkGray) << r << "," << c;
+    EXPECT_EQ(w.screen.At(bx + (k.small_cells == 0 ? 15 : 7), by - (k.small_cells == 0 ? 25 : 12)), Yellow)
         << r << "," << c;
   }
   // With large cells the background flickers once per cell: one random number each.

@@ -15,33 +15,33 @@ namespace {
 
 TEST_F(RasterTest, HugeLinesAreClippedToTheirOnScreenPixels) {
   Line(INT_MIN, 240, INT_MAX, 240);
-  EXPECT_EQ(CountOf(15), machine::ScreenWidth);
-  for (int x = 0; x < machine::ScreenWidth; ++x) ASSERT_EQ(Screen().At(x, 240), 15);
+  EXPECT_EQ(CountOf(White), machine::ScreenWidth);
+  for (int x = 0; x < machine::ScreenWidth; ++x) ASSERT_EQ(Screen().At(x, 240), White);
   ClearViewPort();
   Line(-32768, -32768, 32767, 32767);  // the exact diagonal
-  EXPECT_EQ(CountOf(15), machine::ScreenHeight);
-  EXPECT_EQ(Screen().At(100, 100), 15);
-  EXPECT_EQ(Screen().At(479, 479), 15);
+  EXPECT_EQ(CountOf(White), machine::ScreenHeight);
+  EXPECT_EQ(Screen().At(100, 100), White);
+  EXPECT_EQ(Screen().At(479, 479), White);
   ClearViewPort();
   Line(320, INT_MIN, 320, INT_MAX);
-  EXPECT_EQ(CountOf(15), machine::ScreenHeight);
+  EXPECT_EQ(CountOf(White), machine::ScreenHeight);
   ClearViewPort();
   SetLineStyle(0, 0, 3);
   Line(INT_MIN, 0, INT_MAX, 0);  // the copy above is off screen
-  EXPECT_EQ(CountOf(15), 2 * machine::ScreenWidth);
+  EXPECT_EQ(CountOf(White), 2 * machine::ScreenWidth);
   Line(INT_MAX, INT_MAX, INT_MAX, INT_MAX);
   Line(INT_MIN, INT_MIN, INT_MIN, INT_MIN);
-  EXPECT_EQ(CountOf(15), 2 * machine::ScreenWidth);
+  EXPECT_EQ(CountOf(White), 2 * machine::ScreenWidth);
 }
 
 TEST_F(RasterTest, HugeShapesCoverTheScreenOrMissIt) {
   Bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-  EXPECT_EQ(CountOf(15), machine::ScreenWidth * machine::ScreenHeight);
+  EXPECT_EQ(CountOf(White), machine::ScreenWidth * machine::ScreenHeight);
   ClearViewPort();
-  SetFillStyle(SolidFill, 2);
-  SetColor(4);
+  SetFillStyle(SolidFill, Green);
+  SetColor(Red);
   FillEllipse(320, 240, INT_MAX, INT_MAX);  // outline far away, the screen all inside
-  EXPECT_EQ(CountOf(2), machine::ScreenWidth * machine::ScreenHeight);
+  EXPECT_EQ(CountOf(Green), machine::ScreenWidth * machine::ScreenHeight);
   ClearViewPort();
   Circle(320, 240, INT_MAX);  // encloses the screen
   Arc(320, 240, 0, 360, INT_MAX);
@@ -84,7 +84,7 @@ TEST_F(RasterTest, RandomExtremeCallsStayInsideTheFrameBuffer) {
     return extremes[rng() % std::size(extremes)];
   };
   std::vector<uint8_t> image(65535);
-  SetBkColor(3);
+  SetBkColor(Cyan);
   const Canary before{Screen().background, M().keyboard.LastByte(), M().keyboard.KeyWaiting(), M().HeapUsed()};
   for (int i = 0; i < 4000; ++i) {
     SetColor(pick());

@@ -21,90 +21,90 @@ void Diamond(int cx, int cy, int r) {
 }
 
 TEST_F(RasterTest, DiagonalChainOfBorderPixelsClosesTheRegion) {
-  SetColor(12);
+  SetColor(LightRed);
   Diamond(100, 100, 20);
-  const int border = CountOf(12);
-  SetFillStyle(SolidFill, 9);
-  FloodFill(100, 100, 12);
-  EXPECT_EQ(Screen().At(100, 100), 9);
-  EXPECT_EQ(Screen().At(100, 81), 9);
-  EXPECT_EQ(CountOf(12), border);
+  const int border = CountOf(LightRed);
+  SetFillStyle(SolidFill, LightBlue);
+  FloodFill(100, 100, LightRed);
+  EXPECT_EQ(Screen().At(100, 100), LightBlue);
+  EXPECT_EQ(Screen().At(100, 81), LightBlue);
+  EXPECT_EQ(CountOf(LightRed), border);
   // Inside |dx| + |dy| < 20 exactly; nothing outside.
-  for (auto [x, y] : PixelsOf(9)) EXPECT_LT(std::abs(x - 100) + std::abs(y - 100), 20) << x << "," << y;
-  EXPECT_EQ(CountOf(9), 2 * 19 * 19 + 2 * 19 + 1);
+  for (auto [x, y] : PixelsOf(LightBlue)) EXPECT_LT(std::abs(x - 100) + std::abs(y - 100), 20) << x << "," << y;
+  EXPECT_EQ(CountOf(LightBlue), 2 * 19 * 19 + 2 * 19 + 1);
 }
 
 TEST_F(RasterTest, FillCrossesPixelsOfAnyNonBorderColour) {
-  SetColor(12);
+  SetColor(LightRed);
   Rectangle(10, 10, 60, 40);
   // A wall in the fill colour and scattered pixels of other colours inside.
-  SetColor(9);
+  SetColor(LightBlue);
   Line(30, 11, 30, 39);
-  PutPixel(20, 20, 5);
-  PutPixel(50, 30, 0);
-  PutPixel(45, 15, 9);
-  SetFillStyle(SolidFill, 9);
-  FloodFill(15, 25, 12);
-  EXPECT_EQ(CountOf(9), 49 * 29);
-  EXPECT_EQ(CountOf(12), 2 * 51 + 2 * 29);
+  PutPixel(20, 20, Magenta);
+  PutPixel(50, 30, Black);
+  PutPixel(45, 15, LightBlue);
+  SetFillStyle(SolidFill, LightBlue);
+  FloodFill(15, 25, LightRed);
+  EXPECT_EQ(CountOf(LightBlue), 49 * 29);
+  EXPECT_EQ(CountOf(LightRed), 2 * 51 + 2 * 29);
   EXPECT_EQ(Lit().size(), static_cast<size_t>(49 * 29 + 2 * 51 + 2 * 29));
 }
 
 TEST_F(RasterTest, FillInTheBorderColourStopsAtTheOutline) {
-  SetColor(14);
+  SetColor(Yellow);
   Circle(200, 200, 30);
-  SetFillStyle(SolidFill, 14);
-  FloodFill(200, 200, 14);
-  EXPECT_EQ(Screen().At(200, 200), 14);
-  EXPECT_EQ(Screen().At(200, 231), 0);
-  EXPECT_EQ(Screen().At(0, 0), 0);
+  SetFillStyle(SolidFill, Yellow);
+  FloodFill(200, 200, Yellow);
+  EXPECT_EQ(Screen().At(200, 200), Yellow);
+  EXPECT_EQ(Screen().At(200, 231), Black);
+  EXPECT_EQ(Screen().At(0, 0), Black);
 }
 
 TEST_F(RasterTest, SeedOnTheBorderColourOrOffScreenPaintsNothing) {
-  SetColor(8);
+  SetColor(DarkGray);
   Rectangle(10, 10, 50, 50);
-  SetFillStyle(SolidFill, 3);
+  SetFillStyle(SolidFill, Cyan);
   const auto before = Snapshot(Screen());
   struct Seed {
     int x, y;
   };
   const Seed seeds[] = {{10, 30}, {-1, 0}, {640, 479}, {0, 480}, {-100000, 5}};
   for (const Seed& s : seeds) {
-    FloodFill(s.x, s.y, 8);
+    FloodFill(s.x, s.y, DarkGray);
     EXPECT_EQ(Snapshot(Screen()), before) << s.x << "," << s.y;
   }
   // An index-0 screen with border 0: the seed itself is border-coloured.
-  FloodFill(100, 100, 0);
+  FloodFill(100, 100, Black);
   EXPECT_EQ(Snapshot(Screen()), before);
 }
 
 TEST_F(RasterTest, WholeScreenFillFromTheBottomRightCorner) {
-  SetFillStyle(SolidFill, 9);
-  FloodFill(639, 479, 12);
-  EXPECT_EQ(CountOf(9), machine::ScreenWidth * machine::ScreenHeight);
+  SetFillStyle(SolidFill, LightBlue);
+  FloodFill(639, 479, LightRed);
+  EXPECT_EQ(CountOf(LightBlue), machine::ScreenWidth * machine::ScreenHeight);
 }
 
 TEST_F(RasterTest, EmptyFillPatternFloodsWithIndexZero) {
-  SetFillStyle(SolidFill, 6);
+  SetFillStyle(SolidFill, Brown);
   Bar(0, 0, 639, 479);
-  SetColor(2);
+  SetColor(Green);
   Rectangle(100, 100, 120, 120);
-  SetFillStyle(EmptyFill, 6);
-  FloodFill(110, 110, 2);
-  EXPECT_EQ(CountOf(0), 19 * 19);
-  EXPECT_EQ(Screen().At(99, 99), 6);
+  SetFillStyle(EmptyFill, Brown);
+  FloodFill(110, 110, Green);
+  EXPECT_EQ(CountOf(Black), 19 * 19);
+  EXPECT_EQ(Screen().At(99, 99), Brown);
 }
 
 // The board of the game: thick light-red grid lines, then everything outside
 // the grid flooded from the bottom-right pixel.
 TEST_F(RasterTest, FieldGridFillLeavesTheCellsAlone) {
-  SetBkColor(4);
-  SetColor(12);
+  SetBkColor(Red);
+  SetColor(LightRed);
   SetLineStyle(0, 0, 3);
   for (int i = 0; i <= 7; ++i) Line(46, 14 + 56 * i, 606, 14 + 56 * i);
   for (int i = 1; i <= 11; ++i) Line(56 * i - 10, 14, 56 * i - 10, 407);
-  SetFillStyle(SolidFill, 9);
-  FloodFill(639, 479, 12);
+  SetFillStyle(SolidFill, LightBlue);
+  FloodFill(639, 479, LightRed);
   struct Probe {
     int x, y, colour;
   };
@@ -119,14 +119,14 @@ TEST_F(RasterTest, FieldGridFillLeavesTheCellsAlone) {
 TEST_F(RasterTest, MatchesABreadthFirstFillOnRandomMazes) {
   constexpr int W = machine::ScreenWidth;
   std::mt19937 rng(77);
-  const uint8_t palette[] = {12, 12, 12, 0, 0, 0, 9, 5};
+  const uint8_t palette[] = {LightRed, LightRed, LightRed, Black, Black, Black, LightBlue, Magenta};
   for (int round = 0; round < 20; ++round) {
     for (int y = 0; y < machine::ScreenHeight; ++y)
       for (int x = 0; x < W; ++x)
-        PutPixel(x, y, (x >= 100 && x < 180 && y >= 100 && y < 160) ? palette[rng() % 8] : 0);
+        PutPixel(x, y, (x >= 100 && x < 180 && y >= 100 && y < 160) ? palette[rng() % 8] : uint8_t{Black});
     const int sx = 100 + static_cast<int>(rng() % 80), sy = 100 + static_cast<int>(rng() % 60);
     std::vector<uint8_t> want(Screen().pixels.begin(), Screen().pixels.end());
-    if (want[static_cast<size_t>(sy * W + sx)] != 12) {
+    if (want[static_cast<size_t>(sy * W + sx)] != LightRed) {
       std::vector<bool> seen(want.size());
       std::queue<std::pair<int, int>> todo;
       todo.push({sx, sy});
@@ -134,19 +134,19 @@ TEST_F(RasterTest, MatchesABreadthFirstFillOnRandomMazes) {
       while (!todo.empty()) {
         auto [x, y] = todo.front();
         todo.pop();
-        want[static_cast<size_t>(y * W + x)] = 9;
+        want[static_cast<size_t>(y * W + x)] = LightBlue;
         const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
         for (auto [nx, ny] : next) {
           if (!machine::FrameBuffer::OnScreen(nx, ny)) continue;
           const auto i = static_cast<size_t>(ny * W + nx);
-          if (seen[i] || Screen().pixels[i] == 12) continue;
+          if (seen[i] || Screen().pixels[i] == LightRed) continue;
           seen[i] = true;
           todo.push({nx, ny});
         }
       }
     }
-    SetFillStyle(SolidFill, 9);
-    FloodFill(sx, sy, 12);
+    SetFillStyle(SolidFill, LightBlue);
+    FloodFill(sx, sy, LightRed);
     ASSERT_TRUE(std::equal(want.begin(), want.end(), Screen().pixels.begin())) << "round " << round;
   }
 }

@@ -45,7 +45,7 @@ TEST_F(RasterTest, GetImageWritesTheHeaderAndTheIndices) {
 }
 
 TEST_F(RasterTest, GetImageReadsIndexZeroOffScreen) {
-  SetFillStyle(SolidFill, 7);
+  SetFillStyle(SolidFill, LightGray);
   Bar(0, 0, 639, 479);
   std::vector<uint8_t> img(ImageSize(-2, -1, 1, 0));
   GetImage(-2, -1, 1, 0, img.data());
@@ -57,27 +57,27 @@ TEST_F(RasterTest, PutImageCopiesAndXorOverAnIdenticalCopyLeavesIndexZero) {
   DrawPattern(10, 10);
   std::vector<uint8_t> img(ImageSize(10, 10, 14, 13));
   GetImage(10, 10, 14, 13, img.data());
-  SetBkColor(4);
+  SetBkColor(Red);
   PutImage(300, 200, img.data(), CopyPut);
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(GetPixel(300 + i, 200 + j), GetPixel(10 + i, 10 + j));
   PutImage(300, 200, img.data(), XorPut);
   for (int j = 0; j < 4; ++j) {
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(GetPixel(300 + i, 200 + j), 0);
-      EXPECT_EQ(Screen().Rgb(300 + i, 200 + j), machine::StandardColours[4]);
+      EXPECT_EQ(GetPixel(300 + i, 200 + j), Black);
+      EXPECT_EQ(Screen().Rgb(300 + i, 200 + j), machine::StandardColours[Red]);
     }
   }
   // XOR onto other pixels combines the indices.
-  SetFillStyle(SolidFill, 3);
+  SetFillStyle(SolidFill, Cyan);
   Bar(400, 400, 404, 403);
   PutImage(400, 400, img.data(), XorPut);
-  EXPECT_EQ(GetPixel(401, 400), 1 ^ 3);
-  EXPECT_EQ(GetPixel(404, 403), 0);  // index 3 in the image over 3
+  EXPECT_EQ(GetPixel(401, 400), Blue ^ Cyan);
+  EXPECT_EQ(GetPixel(404, 403), Black);  // index 3 in the image over 3
 }
 
 TEST_F(RasterTest, PutImageClipsAtEveryEdge) {
-  SetFillStyle(SolidFill, 6);
+  SetFillStyle(SolidFill, Brown);
   Bar(10, 10, 14, 13);
   std::vector<uint8_t> img(ImageSize(10, 10, 14, 13));
   GetImage(10, 10, 14, 13, img.data());
@@ -89,7 +89,7 @@ TEST_F(RasterTest, PutImageClipsAtEveryEdge) {
   for (const Place& p : places) {
     ClearViewPort();
     PutImage(p.x, p.y, img.data(), CopyPut);
-    EXPECT_EQ(CountOf(6), p.visible) << p.x << "," << p.y;
+    EXPECT_EQ(CountOf(Brown), p.visible) << p.x << "," << p.y;
     EXPECT_EQ(Lit().size(), static_cast<size_t>(p.visible));
   }
 }

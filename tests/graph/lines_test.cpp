@@ -32,9 +32,9 @@ class LineTableTest : public RasterTest, public ::testing::WithParamInterface<Li
 
 TEST_P(LineTableTest, ThinLineIsAConnectedChainIncludingBothEnds) {
   const LineCase& c = GetParam();
-  SetColor(14);
+  SetColor(Yellow);
   Line(c.x1, c.y1, c.x2, c.y2);
-  const PixelSet thin = PixelsOf(14);
+  const PixelSet thin = PixelsOf(Yellow);
   EXPECT_EQ(thin, Lit());
   EXPECT_TRUE(thin.count({c.x1, c.y1}));
   EXPECT_TRUE(thin.count({c.x2, c.y2}));
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineTableTest, ::testing::ValuesIn(kLines),
                          [](const auto& p) { return p.param.name; });
 
 TEST_F(RasterTest, ZeroLengthLineSetsOnePixel) {
-  SetColor(3);
+  SetColor(Cyan);
   Line(200, 300, 200, 300);
   EXPECT_EQ(Lit(), (PixelSet{{200, 300}}));
   ClearViewPort();
@@ -102,12 +102,12 @@ TEST_F(RasterTest, LineRelMovesTheCurrentPositionAndLineLeavesIt) {
 }
 
 TEST_F(RasterTest, LinesDrawInTheCurrentColour) {
-  SetColor(9);
+  SetColor(LightBlue);
   Line(0, 0, 10, 0);
-  SetColor(0);
-  Line(0, 0, 4, 0);  // colour 0 erases to index 0
-  EXPECT_EQ(PixelsOf(9).size(), 6u);
-  EXPECT_EQ(Screen().At(4, 0), 0);
+  SetColor(Black);
+  Line(0, 0, 4, 0);  // black erases to index 0
+  EXPECT_EQ(PixelsOf(LightBlue).size(), 6u);
+  EXPECT_EQ(Screen().At(4, 0), Black);
 }
 
 TEST_F(RasterTest, RectangleIsItsFourEdgesWithBothCornersIncluded) {

@@ -1,4 +1,4 @@
-// Bars, pixels, circles, arcs and filled ellipses.
+// Bars, pixels, circles and arcs.
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,42 +13,42 @@ TEST_F(RasterTest, BarFillsItsRectangleInclusivelyWithoutOutline) {
   const int corners[][4] = {{2, 3, 5, 6}, {5, 6, 2, 3}, {5, 3, 2, 6}};
   for (const auto& k : corners) {
     ClearViewPort();
-    SetColor(4);
-    SetFillStyle(SolidFill, 2);
+    SetColor(Red);
+    SetFillStyle(SolidFill, Green);
     Bar(k[0], k[1], k[2], k[3]);
     PixelSet expected;
     for (int y = 3; y <= 6; ++y)
       for (int x = 2; x <= 5; ++x) expected.insert({x, y});
-    EXPECT_EQ(PixelsOf(2), expected);
+    EXPECT_EQ(PixelsOf(Green), expected);
     EXPECT_EQ(Lit(), expected);
   }
 }
 
 TEST_F(RasterTest, EmptyFillPaintsIndexZero) {
-  SetFillStyle(SolidFill, 7);
+  SetFillStyle(SolidFill, LightGray);
   Bar(0, 0, 20, 20);
-  SetFillStyle(EmptyFill, 7);
+  SetFillStyle(EmptyFill, LightGray);
   Bar(5, 5, 9, 9);
-  EXPECT_EQ(CountOf(7), 21 * 21 - 25);
-  EXPECT_EQ(Screen().At(7, 7), 0);
+  EXPECT_EQ(CountOf(LightGray), 21 * 21 - 25);
+  EXPECT_EQ(Screen().At(7, 7), Black);
 }
 
 TEST_F(RasterTest, UnknownFillPatternIsRefused) {
-  SetFillStyle(SolidFill, 3);
-  SetFillStyle(7, 5);
+  SetFillStyle(SolidFill, Cyan);
+  SetFillStyle(7, Magenta);
   EXPECT_EQ(GraphResult(), grError);
   Bar(0, 0, 1, 1);
-  EXPECT_EQ(CountOf(3), 4);
+  EXPECT_EQ(CountOf(Cyan), 4);
 }
 
 TEST_F(RasterTest, PutPixelAndGetPixel) {
-  PutPixel(639, 479, 13);
-  PutPixel(0, 0, 1);
-  PutPixel(640, 0, 5);  // off screen: ignored
-  EXPECT_EQ(GetPixel(639, 479), 13);
-  EXPECT_EQ(GetPixel(0, 0), 1);
-  EXPECT_EQ(GetPixel(-1, 0), 0);
-  EXPECT_EQ(GetPixel(640, 0), 0);
+  PutPixel(639, 479, LightMagenta);
+  PutPixel(0, 0, Blue);
+  PutPixel(640, 0, Magenta);  // off screen: ignored
+  EXPECT_EQ(GetPixel(639, 479), LightMagenta);
+  EXPECT_EQ(GetPixel(0, 0), Blue);
+  EXPECT_EQ(GetPixel(-1, 0), Black);
+  EXPECT_EQ(GetPixel(640, 0), Black);
   EXPECT_EQ(Lit().size(), 2u);
 }
 
@@ -57,7 +57,7 @@ class CircleRadiusTest : public RasterTest, public ::testing::WithParamInterface
 TEST_P(CircleRadiusTest, CircleIsSymmetricTouchesItsRadiusAndClosesAFill) {
   const int r = GetParam();
   const int cx = 320, cy = 240;
-  SetColor(14);
+  SetColor(Yellow);
   Circle(cx, cy, r);
   const PixelSet rel = Relative(Lit(), cx, cy);
   for (auto [x, y] : rel) {
@@ -67,11 +67,11 @@ TEST_P(CircleRadiusTest, CircleIsSymmetricTouchesItsRadiusAndClosesAFill) {
   EXPECT_TRUE(rel.count({r, 0}) && rel.count({-r, 0}) && rel.count({0, r}) && rel.count({0, -r}));
   // A fill from the centre stays inside: the ring has no 4-connected gap.
   if (r >= 2) {
-    SetFillStyle(SolidFill, 9);
-    FloodFill(cx, cy, 14);
-    EXPECT_EQ(Screen().At(cx, cy), 9);
-    for (auto [x, y] : Relative(PixelsOf(9), cx, cy)) EXPECT_LT(x * x + y * y, r * r) << r;
-    EXPECT_EQ(Screen().At(cx + r + 1, cy), 0);
+    SetFillStyle(SolidFill, LightBlue);
+    FloodFill(cx, cy, Yellow);
+    EXPECT_EQ(Screen().At(cx, cy), LightBlue);
+    for (auto [x, y] : Relative(PixelsOf(LightBlue), cx, cy)) EXPECT_LT(x * x + y * y, r * r) << r;
+    EXPECT_EQ(Screen().At(cx + r + 1, cy), Black);
   }
 }
 
@@ -142,46 +142,6 @@ TEST_F(RasterTest, ArcAnglesWrapByWholeTurns) {
     Arc(200, 200, s.start, s.end, 15);
     EXPECT_EQ(Lit(), circle) << s.start << ".." << s.end;
   }
-}
-
-TEST_F(RasterTest, FillEllipseIsFilledWithTheFillStyleAndOutlinedInTheColour) {
-  SetColor(1);
-  SetFillStyle(SolidFill, 15);
-  FillEllipse(320, 265, 25, 10);
-  const PixelSet outline = Relative(PixelsOf(1), 320, 265);
-  const PixelSet inside = Relative(PixelsOf(15), 320, 265);
-  EXPECT_EQ(Lit().size(), outline.size() + inside.size());
-  EXPECT_TRUE(inside.count({0, 0}));
-  EXPECT_TRUE(outline.count({25, 0}) && outline.count({-25, 0}));
-  EXPECT_TRUE(outline.count({0, 10}) && outline.count({0, -10}));
-  for (const PixelSet* s : {&outline, &inside}) {
-    for (auto [x, y] : *s) {
-      EXPECT_LE(std::abs(x), 25);
-      EXPECT_LE(std::abs(y), 10);
-      EXPECT_TRUE(s->count({-x, y}) && s->count({x, -y}));
-    }
-  }
-  // The outline is closed: a fill of its inside in another colour stays inside.
-  SetFillStyle(SolidFill, 4);
-  FloodFill(320, 265, 1);
-  EXPECT_EQ(CountOf(4), static_cast<int>(inside.size()));
-  EXPECT_EQ(CountOf(1), static_cast<int>(outline.size()));
-}
-
-TEST_F(RasterTest, DegenerateEllipses) {
-  FillEllipse(50, 50, 4, 0);  // a row
-  PixelSet row;
-  for (int x = 46; x <= 54; ++x) row.insert({x, 50});
-  EXPECT_EQ(Lit(), row);
-  ClearViewPort();
-  FillEllipse(50, 50, 0, 3);  // a column
-  PixelSet column;
-  for (int y = 47; y <= 53; ++y) column.insert({50, y});
-  EXPECT_EQ(Lit(), column);
-  ClearViewPort();
-  FillEllipse(50, 50, -1, 3);
-  FillEllipse(50, 50, 3, -1);
-  EXPECT_TRUE(Lit().empty());
 }
 
 }  // namespace

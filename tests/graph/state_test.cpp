@@ -40,37 +40,37 @@ TEST_F(RasterTest, InitGraphDetectsTheVga) {
 }
 
 TEST_F(RasterTest, InitGraphRefusesAnAdapterThatIsNotThere) {
-  PutPixel(1, 1, 5);
+  PutPixel(1, 1, Magenta);
   int16_t driver = 1, mode = 0;  // a CGA
   InitGraph(driver, mode, "");
   EXPECT_EQ(driver, grNotDetected);
   EXPECT_EQ(GraphResult(), grNotDetected);
-  EXPECT_EQ(GetPixel(1, 1), 5);
+  EXPECT_EQ(GetPixel(1, 1), Magenta);
 }
 
 TEST_F(RasterTest, EveryInitGraphStartsAfreshWithTheDefaults) {
-  SetColor(4);
-  SetFillStyle(EmptyFill, 2);
+  SetColor(Red);
+  SetFillStyle(EmptyFill, Green);
   SetLineStyle(0, 0, 3);
-  SetBkColor(6);
+  SetBkColor(Brown);
   MoveTo(100, 200);
   gfx::Graph().text = {3, 1, 7};
-  PutPixel(5, 5, 9);
+  PutPixel(5, 5, LightBlue);
   int16_t driver = VGA, mode = VGAHi;
   InitGraph(driver, mode, "");
   EXPECT_TRUE(Lit().empty());
-  EXPECT_EQ(Screen().background, 0);
+  EXPECT_EQ(Screen().background, Black);
   EXPECT_EQ(Screen().Rgb(5, 5), 0x000000u);
   EXPECT_EQ(GetX(), 0);
   EXPECT_EQ(GetY(), 0);
   EXPECT_EQ(gfx::Graph().text.font, 0);
   EXPECT_EQ(gfx::Graph().text.direction, 0);
   EXPECT_EQ(gfx::Graph().text.size, 1);
-  Line(10, 10, 20, 10);  // colour 15, one pixel thick
-  EXPECT_EQ(PixelsOf(15).size(), 11u);
+  Line(10, 10, 20, 10);  // white, one pixel thick
+  EXPECT_EQ(PixelsOf(White).size(), 11u);
   EXPECT_EQ(Lit().size(), 11u);
   Bar(30, 30, 31, 31);  // solid fill in 15
-  EXPECT_EQ(PixelsOf(15).size(), 15u);
+  EXPECT_EQ(PixelsOf(White).size(), 15u);
 }
 
 TEST_F(RasterTest, RepeatedInitGraphTakesNoMemory) {
@@ -110,41 +110,41 @@ TEST(GraphErrorMsgTest, MessagesOfTheCodes) {
 }
 
 TEST_F(RasterTest, SetBkColorShowsAtOnceOnEveryIndexZeroPixel) {
-  SetFillStyle(SolidFill, 5);
+  SetFillStyle(SolidFill, Magenta);
   Bar(0, 0, 9, 9);
-  SetBkColor(3);
+  SetBkColor(Cyan);
   for (int y = 0; y < machine::ScreenHeight; ++y) {
     for (int x = 0; x < machine::ScreenWidth; ++x) {
-      const uint32_t want = (x < 10 && y < 10) ? machine::StandardColours[5] : machine::StandardColours[3];
+      const uint32_t want = (x < 10 && y < 10) ? machine::StandardColours[Magenta] : machine::StandardColours[Cyan];
       ASSERT_EQ(Screen().Rgb(x, y), want) << x << "," << y;
     }
   }
   // Out of range: ignored.
   for (int c : {16, -1, 255}) {
     SetBkColor(c);
-    EXPECT_EQ(Screen().background, 3) << c;
+    EXPECT_EQ(Screen().background, Cyan) << c;
   }
-  SetBkColor(0);
+  SetBkColor(Black);
   EXPECT_EQ(Screen().Rgb(300, 300), 0x000000u);
 }
 
 TEST_F(RasterTest, ClearViewPortClearsAndHomes) {
-  SetBkColor(2);
+  SetBkColor(Green);
   Bar(0, 0, 639, 479);
   MoveTo(50, 60);
   ClearViewPort();
   EXPECT_TRUE(Lit().empty());
   EXPECT_EQ(GetX(), 0);
   EXPECT_EQ(GetY(), 0);
-  EXPECT_EQ(Screen().background, 2);  // the background colour stays
+  EXPECT_EQ(Screen().background, Green);  // the background colour stays
 }
 
 TEST_F(RasterTest, PowerOnRestoresTheLibraryDefaults) {
-  SetColor(3);
+  SetColor(Cyan);
   SetLineStyle(0, 0, 3);
   MoveTo(7, 8);
   PowerOn();
-  EXPECT_EQ(gfx::Graph().color, 15);
+  EXPECT_EQ(gfx::Graph().color, White);
   EXPECT_EQ(gfx::Graph().thickness, 1);
   EXPECT_EQ(GetX(), 0);
 }

@@ -77,17 +77,17 @@ TEST_F(TextTest, OnlyGlyphPixelsChangeAndTheCurrentPositionStays) {
     PixelSet glyphs = Drawn(c.font, c.size, 15, 100, "Ag,M");
     ASSERT_FALSE(glyphs.empty());
 
-    SetFillStyle(SolidFill, 3);
+    SetFillStyle(SolidFill, Cyan);
     Bar(0, 0, 639, 479);
     MoveTo(123, 45);
-    SetColor(14);
+    SetColor(Yellow);
     OutTextXY(15, 100, "Ag,M");
     EXPECT_EQ(GetX(), 123);
     EXPECT_EQ(GetY(), 45);
     int wrong = 0;
     for (int py = 0; py < machine::ScreenHeight; ++py)
       for (int px = 0; px < machine::ScreenWidth; ++px)
-        wrong += Screen().At(px, py) != (glyphs.count({px, py}) ? 14 : 3);
+        wrong += Screen().At(px, py) != (glyphs.count({px, py}) ? Yellow : Cyan);
     EXPECT_EQ(wrong, 0);
   }
 }
@@ -146,6 +146,35 @@ TEST_F(TextTest, StrokedLinesFitWhereTheScreensPutThem) {
     EXPECT_GE(e.left, c.x) << c.text;
     EXPECT_GE(e.right, c.min_right) << c.text;
     EXPECT_LE(e.right, c.max_right) << c.text;
+  }
+}
+
+// The exit label of the small cells: inside its cell, and the I clear of the X and
+// the T by an empty column each (narrowed, the face put the I on the T's bar). The
+// E's bars end where the X's arms begin, as the face is drawn at this size.
+TEST_F(TextTest, SmallCellsExitLabelFitsItsCellWithItsLettersApart) {
+  RegisterStrokedFonts();
+  const Extent label = ExtentOf(Drawn(SmallFont, 0, 49, 22, "EXIT"));
+  // Inside the grid's three-pixel lines at x 45..47 and 73..75, y 13..15 and 41..43.
+  EXPECT_GE(label.left, 48);
+  EXPECT_LE(label.right, 72);
+  EXPECT_GE(label.top, 16);
+  EXPECT_LE(label.bottom, 40);
+  // A letter's pixels are those its prefix of the label adds.
+  const std::string text = "EXIT";
+  PixelSet so_far;
+  Extent before;
+  for (size_t n = 1; n <= text.size(); ++n) {
+    const PixelSet drawn = Drawn(SmallFont, 0, 49, 22, text.substr(0, n));
+    PixelSet letter;
+    for (const Pixel& p : drawn)
+      if (!so_far.count(p)) letter.insert(p);
+    const Extent e = ExtentOf(letter);
+    if (n > 2) {
+      EXPECT_GT(e.left, before.right + 1) << text[n - 2] << " and " << text[n - 1] << " touch";
+    }
+    before = e;
+    so_far = drawn;
   }
 }
 

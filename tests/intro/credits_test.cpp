@@ -14,18 +14,18 @@ TEST(CreditsScreen, HyphenRowsSpanTheWidthAndTheTitleKeyDoesNotDismissIt) {
       test::RunReplay({"--until", "4000", "--shot", "1000:credits.png", "--shot", "3900:later.png"}, "100 tap Space\n");
   ASSERT_EQ(run.status, 0) << run.err;
   test::Image shot = test::ReadPng(run.Path("credits.png"));
-  ASSERT_EQ(Background(shot), kBlack);
+  ASSERT_EQ(Background(shot), Rgb(Black));
 
   // Forty hyphens of 16-pixel cells: every cell of both rows holds red, and no other
   // text is red.
   int red_in_rows = 0;
   for (int top : {180, 320}) {
     for (int cell = 0; cell < 40; ++cell)
-      EXPECT_GT(shot.Count(kRed, 16 * cell, top, 16 * cell + 15, top + 15), 0)
+      EXPECT_GT(shot.Count(Rgb(Red), 16 * cell, top, 16 * cell + 15, top + 15), 0)
           << "row at y " << top << ", cell " << cell;
-    red_in_rows += shot.Count(kRed, 0, top, 639, top + 15);
+    red_in_rows += shot.Count(Rgb(Red), 0, top, 639, top + 15);
   }
-  EXPECT_EQ(shot.Count(kRed), red_in_rows);
+  EXPECT_EQ(shot.Count(Rgb(Red)), red_in_rows);
 
   // The Space that ended the title was still waiting when the credits began.
   test::Image later = test::ReadPng(run.Path("later.png"));

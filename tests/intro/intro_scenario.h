@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "tests/support/outputs.h"
+#include "tests/support/palette.h"
 #include "tests/support/replay_run.h"
 
 namespace intro_test {
 
-// How a viewer sees the palette indices the intro draws with.
-constexpr uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kRed = 0xAA0000, kLightBlue = 0x5555FF,
-                   kLightRed = 0xFF5555, kYellow = 0xFFFF55, kWhite = 0xFFFFFF;
-constexpr uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+using test::Rgb;
 
 // A pixel left empty by the title, the credits and the skill screen alike, so it
 // shows the background colour: blue on the title, black on the credits.

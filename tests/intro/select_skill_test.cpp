@@ -44,6 +44,7 @@ TEST(SkillSelection, KeysChooseTheLevelAndItsBeeps) {
     std::string letter, zone;
     int small_cells;
   };
+  // clang-format off
   const Case cases[] = {
       {"Enter at once", "1000 tap Enter\n", 1000, {{500, 200}}, "A", "N", 0},
       {"the level already shown", "1000 tap 1\n1500 tap Enter\n", 1500, {{500, 200}}, "A", "N", 0},
@@ -59,6 +60,7 @@ TEST(SkillSelection, KeysChooseTheLevelAndItsBeeps) {
        "1800 tap Space\n1900 tap Up\n2000 down LShift\n2100 up LShift\n2500 tap Enter\n",
        2500, {{1000, 30}, {500, 200}}, "B", "Z", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     double end = c.enter_ms + 3000;
@@ -85,13 +87,13 @@ TEST(SkillSelection, KeysChooseTheLevelAndItsBeeps) {
     // The taunt of the level is still up three seconds after the Enter that confirmed it:
     // yellow text with its light-red shadow two pixels right of and below it.
     test::Image shot = test::ReadPng(run.Path("taunt.png"));
-    ASSERT_EQ(Background(shot), kBlue);
+    ASSERT_EQ(Background(shot), Rgb(Blue));
     Taunt t = TauntOf(c.letter);
     int right = t.x + 16 * t.length - 1;
-    EXPECT_GT(shot.Count(kYellow, t.x, t.y, right, t.y + 15), 100);
-    EXPECT_EQ(shot.Count(kYellow), shot.Count(kYellow, t.x, t.y, right, t.y + 15));
-    EXPECT_GT(shot.Count(kLightRed), 0);
-    EXPECT_EQ(shot.Count(kLightRed), shot.Count(kLightRed, t.x + 2, t.y + 2, right + 2, t.y + 17));
+    EXPECT_GT(shot.Count(Rgb(Yellow), t.x, t.y, right, t.y + 15), 100);
+    EXPECT_EQ(shot.Count(Rgb(Yellow)), shot.Count(Rgb(Yellow), t.x, t.y, right, t.y + 15));
+    EXPECT_GT(shot.Count(Rgb(LightRed)), 0);
+    EXPECT_EQ(shot.Count(Rgb(LightRed)), shot.Count(Rgb(LightRed), t.x + 2, t.y + 2, right + 2, t.y + 17));
   }
 }
 
@@ -129,8 +131,8 @@ TEST(SkillSelection, FaceFollowsTheLevelShown) {
     const char* level;
     uint32_t eyes, mouth;
   };
-  const Look looks[] = {{900, "1", kLightBlue, kLightRed}, {1300, "4", kLightRed, kWhite},
-                        {1800, "1 after 4", kLightBlue, kLightRed}};
+  const Look looks[] = {{900, "1", Rgb(LightBlue), Rgb(LightRed)}, {1300, "4", Rgb(LightRed), Rgb(White)},
+                        {1800, "1 after 4", Rgb(LightBlue), Rgb(LightRed)}};
   std::vector<std::string> args = {"--until", "2000"};
   for (size_t i = 0; i < std::size(looks); ++i)
     args.insert(args.end(), {"--shot", std::to_string(looks[i].at_ms) + ":f" + std::to_string(i) + ".png"});
@@ -139,11 +141,11 @@ TEST(SkillSelection, FaceFollowsTheLevelShown) {
   for (size_t i = 0; i < std::size(looks); ++i) {
     SCOPED_TRACE(std::string("level ") + looks[i].level);
     test::Image shot = test::ReadPng(run.Path("f" + std::to_string(i) + ".png"));
-    EXPECT_EQ(shot.At(320, 200), kYellow);
+    EXPECT_EQ(shot.At(320, 200), Rgb(Yellow));
     EXPECT_EQ(shot.At(295, 220), looks[i].eyes);
     EXPECT_EQ(shot.At(345, 220), looks[i].eyes);
     EXPECT_EQ(shot.At(320, 262), looks[i].mouth);
-    EXPECT_EQ(Background(shot), kRed);
+    EXPECT_EQ(Background(shot), Rgb(Red));
   }
 }
 

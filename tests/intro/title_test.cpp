@@ -71,7 +71,7 @@ std::vector<uint32_t> TitleColoursFromSeedZero(int n) {
   uint32_t seed = 0;
   for (int i = 0; i < n; ++i) {
     seed = seed * 134775813u + 1u;
-    colours.push_back(kPalette[((uint64_t{seed} * 6) >> 32) + 9]);
+    colours.push_back(Rgb(LightBlue + static_cast<int>((uint64_t{seed} * 6) >> 32)));
   }
   return colours;
 }
@@ -96,10 +96,10 @@ TEST(TitleScreen, ColoursOfTheFirstTitleAreTheSameWhateverTheTimeOfDay) {
     for (size_t i = 0; i < shot_ms.size(); ++i) {
       SCOPED_TRACE("flash " + std::to_string(i + 1));
       test::Image shot = test::ReadPng(run.Path("t" + std::to_string(i) + ".png"));
-      ASSERT_EQ(Background(shot), kBlue);
+      ASSERT_EQ(Background(shot), Rgb(Blue));
       // The band of the big title holds nothing but the title's strokes.
       int band = 640 * (300 - 190 + 1);
-      int strokes = band - shot.Count(kBlue, 0, 190, 639, 300);
+      int strokes = band - shot.Count(Rgb(Blue), 0, 190, 639, 300);
       EXPECT_GT(strokes, 1000);
       EXPECT_EQ(shot.Count(want[i], 0, 190, 639, 300), strokes);
     }
@@ -136,11 +136,11 @@ TEST(TitleScreen, EndsOnlyWhenAKeyIsWaitingAfterANoteOrTheRest) {
     std::vector<Tone> tones = Tones(test::ReadToneLog(run.Path("tones.txt")));
     if (c.notes == 0) {
       EXPECT_GE(tones.size(), 13u) << Describe(tones);
-      EXPECT_EQ(Background(test::ReadPng(run.Path("after.png"))), kBlue);
+      EXPECT_EQ(Background(test::ReadPng(run.Path("after.png"))), Rgb(Blue));
     } else {
       EXPECT_EQ(tones.size(), static_cast<size_t>(c.notes)) << Describe(tones);
-      EXPECT_EQ(Background(test::ReadPng(run.Path("before.png"))), kBlue);
-      EXPECT_EQ(Background(test::ReadPng(run.Path("after.png"))), kBlack);
+      EXPECT_EQ(Background(test::ReadPng(run.Path("before.png"))), Rgb(Blue));
+      EXPECT_EQ(Background(test::ReadPng(run.Path("after.png"))), Rgb(Black));
     }
   }
 }

@@ -35,13 +35,13 @@ class PictureTest : public test::MachineTest {
     Box b;
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x)
-        if (At(x, y) != 0) b = {std::min(b.x1, x), std::min(b.y1, y), std::max(b.x2, x), std::max(b.y2, y)};
+        if (At(x, y) != Black) b = {std::min(b.x1, x), std::min(b.y1, y), std::max(b.x2, x), std::max(b.y2, y)};
     return b;
   }
   int CountNonZero() {
     int n = 0;
     for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) n += At(x, y) != 0;
+      for (int x = 0; x < 640; ++x) n += At(x, y) != Black;
     return n;
   }
 };
@@ -55,8 +55,8 @@ std::vector<std::pair<int, int>> OutlinePoints(int x, int y, int s) {
 }
 
 TEST_F(PictureTest, SparkOfSizeZeroIsOnePixel) {
-  DrawSpark(100, 50, 0, 13);
-  EXPECT_EQ(At(100, 50), 13);
+  DrawSpark(100, 50, 0, LightMagenta);
+  EXPECT_EQ(At(100, 50), LightMagenta);
   EXPECT_EQ(CountNonZero(), 1);
 }
 
@@ -82,13 +82,13 @@ TEST_P(SparkShape, FillsTheStarAndNothingElse) {
   // The notch in the middle of each side, between its two points, stays open.
   if (k.s >= 2) {
     const int d = 2 * k.s;
-    EXPECT_EQ(At(k.x, k.y - d), 0);
-    EXPECT_EQ(At(k.x, k.y + d), 0);
-    EXPECT_EQ(At(k.x - d, k.y), 0);
-    EXPECT_EQ(At(k.x + d, k.y), 0);
+    EXPECT_EQ(At(k.x, k.y - d), Black);
+    EXPECT_EQ(At(k.x, k.y + d), Black);
+    EXPECT_EQ(At(k.x - d, k.y), Black);
+    EXPECT_EQ(At(k.x + d, k.y), Black);
     // and the corners of the bounding box are outside the star.
-    EXPECT_EQ(At(k.x - d, k.y - d), 0);
-    EXPECT_EQ(At(k.x + d, k.y + d), 0);
+    EXPECT_EQ(At(k.x - d, k.y - d), Black);
+    EXPECT_EQ(At(k.x + d, k.y + d), Black);
   }
   // The state left behind: colour and solid fill in c, the position back at (x - s, y).
   EXPECT_EQ(gfx::Graph().color, k.c);
@@ -99,34 +99,34 @@ TEST_P(SparkShape, FillsTheStarAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SparkShape,
-                         ::testing::Values(SparkCase{320, 240, 1, 12}, SparkCase{100, 100, 3, 14},
-                                           SparkCase{300, 200, 13, 9}, SparkCase{50, 400, 6, 15}));
+                         ::testing::Values(SparkCase{320, 240, 1, LightRed}, SparkCase{100, 100, 3, Yellow},
+                                           SparkCase{300, 200, 13, LightBlue}, SparkCase{50, 400, 6, White}));
 
 TEST_F(PictureTest, SparkFillStopsAtItsOwnColour) {
-  // A closed ring of colour 10 inside the core: the fill goes round it, not into it.
-  SetColor(10);
+  // A closed light-green ring inside the core: the fill goes round it, not into it.
+  SetColor(LightGreen);
   Rectangle(305, 195, 309, 199);
-  DrawSpark(300, 200, 13, 10);
-  EXPECT_EQ(At(307, 197), 0);
-  EXPECT_EQ(At(310, 200), 10);
+  DrawSpark(300, 200, 13, LightGreen);
+  EXPECT_EQ(At(307, 197), Black);
+  EXPECT_EQ(At(310, 200), LightGreen);
 
   // With the centre already in the spark's colour only the outline is drawn.
-  PutPixel(500, 100, 11);
-  DrawSpark(500, 100, 7, 11);
-  EXPECT_EQ(At(500 - 7, 100), 11);
-  EXPECT_EQ(At(500 + 2 * 7, 100 - 7), 11);
-  EXPECT_EQ(At(500 + 3, 100 + 3), 0);
-  EXPECT_EQ(At(500 - 5, 100 - 2), 0);
+  PutPixel(500, 100, LightCyan);
+  DrawSpark(500, 100, 7, LightCyan);
+  EXPECT_EQ(At(500 - 7, 100), LightCyan);
+  EXPECT_EQ(At(500 + 2 * 7, 100 - 7), LightCyan);
+  EXPECT_EQ(At(500 + 3, 100 + 3), Black);
+  EXPECT_EQ(At(500 - 5, 100 - 2), Black);
 }
 
 TEST_F(PictureTest, SparkOfColourZeroPaintsTheBackgroundIndex) {
-  SetFillStyle(SolidFill, 7);
+  SetFillStyle(SolidFill, LightGray);
   Bar(200, 100, 260, 160);
-  DrawSpark(230, 130, 6, 0);
-  EXPECT_EQ(At(230, 130), 0);
-  EXPECT_EQ(At(230 + 12, 130 - 6), 0);
-  EXPECT_EQ(At(230, 130 + 12), 7);  // the notch keeps the bar's colour
-  EXPECT_EQ(At(201, 101), 7);
+  DrawSpark(230, 130, 6, Black);
+  EXPECT_EQ(At(230, 130), Black);
+  EXPECT_EQ(At(230 + 12, 130 - 6), Black);
+  EXPECT_EQ(At(230, 130 + 12), LightGray);  // the notch keeps the bar's colour
+  EXPECT_EQ(At(201, 101), LightGray);
 }
 
 struct BombCase {
@@ -148,18 +148,18 @@ TEST_P(BombShape, LiesInItsCellWithBallHighlightAndLitFuse) {
   const Box d = Drawn();
   EXPECT_EQ((Box{d.x1 - x, d.y1 - y, d.x2 - x, d.y2 - y}), k.extent);
 
-  EXPECT_EQ(At(x, y), 8) << "dark-grey ball";
-  EXPECT_EQ(At(x + 3, y + 3), 8);
+  EXPECT_EQ(At(x, y), DarkGray) << "dark-grey ball";
+  EXPECT_EQ(At(x + 3, y + 3), DarkGray);
   const int h = k.small_cells ? 3 : 6;
-  EXPECT_EQ(At(x - h, y - h), 15) << "white highlight";
+  EXPECT_EQ(At(x - h, y - h), White) << "white highlight";
   const int lx = x + k.lit.first, ly = y + k.lit.second;
-  EXPECT_EQ(At(lx, ly), 14) << "yellow core of the fuse spark";
-  EXPECT_EQ(At(lx + k.spark_reach, ly - k.spark_reach / 2), 12) << "light-red outer spark";
-  EXPECT_EQ(At(lx - k.spark_reach, ly + k.spark_reach / 2), 12);
+  EXPECT_EQ(At(lx, ly), Yellow) << "yellow core of the fuse spark";
+  EXPECT_EQ(At(lx + k.spark_reach, ly - k.spark_reach / 2), LightRed) << "light-red outer spark";
+  EXPECT_EQ(At(lx - k.spark_reach, ly + k.spark_reach / 2), LightRed);
 
-  EXPECT_EQ(gfx::Graph().color, 14);
+  EXPECT_EQ(gfx::Graph().color, Yellow);
   EXPECT_EQ(gfx::Graph().fill_pattern, SolidFill);
-  EXPECT_EQ(gfx::Graph().fill_color, 14);
+  EXPECT_EQ(gfx::Graph().fill_color, Yellow);
   EXPECT_EQ(GetX() - x, k.cp.first);
   EXPECT_EQ(GetY() - y, k.cp.second);
 }
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(BoardSizes, BombShape,
 std::vector<int> FirstColours(machine::FrameBuffer& screen, int y, int x1, int x2, size_t n) {
   std::vector<int> found;
   for (int x = x1; x <= x2 && found.size() < n; ++x)
-    if (screen.At(x, y) != 0) found.push_back(screen.At(x, y));
+    if (screen.At(x, y) != Black) found.push_back(screen.At(x, y));
   return found;
 }
 
@@ -180,14 +180,14 @@ TEST_F(PictureTest, FuseIsWhiteOnTheLeftAndDarkGreyOnTheRight) {
   // Large cells: three arcs side by side, white, light grey, dark grey. Row y - 20 lies
   // above the ball and left of the spark, where the arcs are steep.
   DrawBomb(200, 200);
-  EXPECT_EQ(FirstColours(M().screen, 200 - 20, 200 - 15, 200 + 21, 3), (std::vector<int>{15, 7, 8}));
+  EXPECT_EQ(FirstColours(M().screen, 200 - 20, 200 - 15, 200 + 21, 3), (std::vector<int>{White, LightGray, DarkGray}));
   // Small cells: the second and third arcs share a centre, so no light grey is left.
   SmallCells = 1;
   DrawBomb(400, 200);
-  EXPECT_EQ(FirstColours(M().screen, 200 - 10, 400 - 7, 400 + 9, 2), (std::vector<int>{15, 8}));
+  EXPECT_EQ(FirstColours(M().screen, 200 - 10, 400 - 7, 400 + 9, 2), (std::vector<int>{White, DarkGray}));
   int grey = 0;
   for (int yy = 200 - 14; yy <= 200 + 7; ++yy)
-    for (int xx = 400 - 7; xx <= 400 + 9; ++xx) grey += At(xx, yy) == 7;
+    for (int xx = 400 - 7; xx <= 400 + 9; ++xx) grey += At(xx, yy) == LightGray;
   EXPECT_EQ(grey, 0);
 }
 

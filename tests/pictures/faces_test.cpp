@@ -34,7 +34,7 @@ class FaceTest : public test::MachineTest {
   int At(int x, int y) { return M().screen.At(x, y); }
   // The face square cleared the way the skill selection does before a redraw.
   void ClearFaceSquare() {
-    SetFillStyle(EmptyFill, 0);
+    SetFillStyle(EmptyFill, Black);
     Bar(270, 190, 370, 290);
   }
   // Every pixel within radius r of (cx, cy) has colour c.
@@ -60,11 +60,11 @@ TEST_F(FaceTest, EveryExpressionStaysInsideTheFaceSquare) {
     ClearViewPort();
     DrawFace();
     e.draw();
-    ASSERT_EQ(At(320, 200), 14) << "the head was not drawn";
+    ASSERT_EQ(At(320, 200), Yellow) << "the head was not drawn";
     int outside = 0;
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x)
-        if ((x < 270 || x > 370 || y < 190 || y > 290) && At(x, y) != 0) ++outside;
+        if ((x < 270 || x > 370 || y < 190 || y > 290) && At(x, y) != Black) ++outside;
     EXPECT_EQ(outside, 0);
   }
 }
@@ -76,9 +76,9 @@ TEST_F(FaceTest, EachRoutineLeavesItsDrawingState) {
     int color, thickness, fill_color;
   };
   const Case cases[] = {
-      {"bare face", nullptr, 1, 3, 9},   {"level 1", DrawFaceLevel1, 1, 1, 12},
-      {"level 2", DrawFaceLevel2, 12, 1, 9}, {"level 3", DrawFaceLevel3, 12, 1, 9},
-      {"level 4", DrawFaceLevel4, 1, 1, 15},
+      {"bare face", nullptr, Blue, 3, LightBlue},         {"level 1", DrawFaceLevel1, Blue, 1, LightRed},
+      {"level 2", DrawFaceLevel2, LightRed, 1, LightBlue}, {"level 3", DrawFaceLevel3, LightRed, 1, LightBlue},
+      {"level 4", DrawFaceLevel4, Blue, 1, White},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,28 +97,28 @@ TEST_F(FaceTest, EachRoutineLeavesItsDrawingState) {
 TEST_F(FaceTest, EyesAreLightBlueExceptAtLevelFour) {
   DrawFace();
   DrawFaceLevel4();
-  ExpectDisc(295, 220, 3, 12, "level-4 left eye");
-  ExpectDisc(345, 220, 3, 12, "level-4 right eye");
+  ExpectDisc(295, 220, 3, LightRed, "level-4 left eye");
+  ExpectDisc(345, 220, 3, LightRed, "level-4 right eye");
 
   ClearFaceSquare();
   DrawFace();
   DrawFaceLevel1();
-  ExpectDisc(295, 220, 3, 9, "left eye after level 4");
-  ExpectDisc(345, 220, 3, 9, "right eye after level 4");
-  EXPECT_EQ(At(290, 220), 1);
-  EXPECT_EQ(At(350, 220), 1);
+  ExpectDisc(295, 220, 3, LightBlue, "left eye after level 4");
+  ExpectDisc(345, 220, 3, LightBlue, "right eye after level 4");
+  EXPECT_EQ(At(290, 220), Blue);
+  EXPECT_EQ(At(350, 220), Blue);
 }
 
 TEST_F(FaceTest, LevelOneMouthIsALightRedDiscWithABlueRim) {
   DrawFace();
   DrawFaceLevel1();
-  ExpectDisc(320, 265, 8, 12, "mouth interior");
+  ExpectDisc(320, 265, 8, LightRed, "mouth interior");
   // A thin rim: where it crosses the axes, the pixels just inside are already red.
   for (int d : {-1, 1}) {
-    EXPECT_EQ(At(320 + 10 * d, 265), 1) << "rim " << d;
-    EXPECT_EQ(At(320, 265 + 10 * d), 1) << "rim " << d;
-    EXPECT_EQ(At(320 + 9 * d, 265), 12) << "inside the rim " << d;
-    EXPECT_EQ(At(320, 265 + 9 * d), 12) << "inside the rim " << d;
+    EXPECT_EQ(At(320 + 10 * d, 265), Blue) << "rim " << d;
+    EXPECT_EQ(At(320, 265 + 10 * d), Blue) << "rim " << d;
+    EXPECT_EQ(At(320 + 9 * d, 265), LightRed) << "inside the rim " << d;
+    EXPECT_EQ(At(320, 265 + 9 * d), LightRed) << "inside the rim " << d;
   }
 }
 
@@ -133,12 +133,12 @@ TEST_F(FaceTest, BrowsAndMouthsAreThreePixelsThickInTheirColours) {
     const char* rows;
   };
   const Case cases[] = {
-      {1, DrawFaceLevel1, 288, 192, 240, 1, "216,217,218,"},  // left brow
-      {1, DrawFaceLevel1, 352, 192, 240, 1, "216,217,218,"},  // right brow
-      {4, DrawFaceLevel4, 303, 192, 240, 1, "217,218,219,"},
-      {4, DrawFaceLevel4, 337, 192, 240, 1, "217,218,219,"},
-      {2, DrawFaceLevel2, 320, 245, 285, 12, "264,265,266,"},  // mouths
-      {3, DrawFaceLevel3, 320, 245, 285, 12, "259,260,261,"},
+      {1, DrawFaceLevel1, 288, 192, 240, Blue, "216,217,218,"},  // left brow
+      {1, DrawFaceLevel1, 352, 192, 240, Blue, "216,217,218,"},  // right brow
+      {4, DrawFaceLevel4, 303, 192, 240, Blue, "217,218,219,"},
+      {4, DrawFaceLevel4, 337, 192, 240, Blue, "217,218,219,"},
+      {2, DrawFaceLevel2, 320, 245, 285, LightRed, "264,265,266,"},  // mouths
+      {3, DrawFaceLevel3, 320, 245, 285, LightRed, "259,260,261,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + ", column " + std::to_string(c.x));
@@ -156,7 +156,7 @@ TEST_F(FaceTest, StraightAndSlantedMouthsHaveNoBlue) {
     DrawFace();
     e.draw();
     for (int y = 245; y <= 285; ++y)
-      for (int x = 285; x <= 355; ++x) ASSERT_NE(At(x, y), 1) << "(" << x << ", " << y << ")";
+      for (int x = 285; x <= 355; ++x) ASSERT_NE(At(x, y), Blue) << "(" << x << ", " << y << ")";
   }
 }
 

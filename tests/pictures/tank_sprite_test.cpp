@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kGreen = 2, kCyan = 3, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10,
-              kLightCyan = 11, kLightRed = 12, kWhite = 15;
-
 TEST(Scale, TruncatesTowardZeroAtBothSizes) {
   struct Case {
     int16_t v, large, small;
@@ -79,7 +76,7 @@ TEST_F(TankSprite, LeavesTheLargePictureOnItsSquareAndTheStateAsFound) {
   EXPECT_EQ(SmallCells, 0);
   EXPECT_EQ(TankX, 550);
   EXPECT_EQ(TankY, 350);
-  EXPECT_EQ(M().screen.background, 4);
+  EXPECT_EQ(M().screen.background, Red);
   ASSERT_NE(LargeTankImage, nullptr);
   ASSERT_NE(SmallTankImage, nullptr);
   EXPECT_NE(LargeTankImage, SmallTankImage);
@@ -88,9 +85,9 @@ TEST_F(TankSprite, LeavesTheLargePictureOnItsSquareAndTheStateAsFound) {
     for (int x = 0; x < 640; ++x) {
       bool inside = x >= kLarge.x1 && x <= kLarge.x2 && y >= kLarge.y1 && y <= kLarge.y2;
       if (inside) {
-        ASSERT_NE(At(x, y), 0) << x << "," << y;
+        ASSERT_NE(At(x, y), Black) << x << "," << y;
       } else {
-        outside += At(x, y) != 0;
+        outside += At(x, y) != Black;
       }
     }
   EXPECT_EQ(outside, 0);
@@ -112,16 +109,16 @@ TEST_P(EachSprite, MarginsAreLightRedAndExactlyAsDeepAsGiven) {
   for (int y = s.y1; y <= s.y2; ++y)
     for (int x = s.x1; x <= s.x2; ++x) {
       if (x >= px1 && x <= px2 && y >= py1 && y <= py2) continue;
-      ASSERT_EQ(At(x, y), kLightRed) << x << "," << y;
+      ASSERT_EQ(At(x, y), LightRed) << x << "," << y;
     }
   auto column_drawn = [&](int x) {
     for (int y = s.y1; y <= s.y2; ++y)
-      if (At(x, y) != kLightRed) return true;
+      if (At(x, y) != LightRed) return true;
     return false;
   };
   auto row_drawn = [&](int y) {
     for (int x = s.x1; x <= s.x2; ++x)
-      if (At(x, y) != kLightRed) return true;
+      if (At(x, y) != LightRed) return true;
     return false;
   };
   EXPECT_TRUE(column_drawn(px1));
@@ -139,15 +136,15 @@ TEST_P(EachSprite, PartsHaveTheirColours) {
     int a, b, colour;
   };
   const Point points[] = {
-      {"front left track end", 20, 20, kGreen},   {"rear right track end", 180, 180, kGreen},
-      {"left track side", 20, 100, kLightGreen},  {"right track side", 180, 100, kLightGreen},
-      {"left track outer edge", 0, 100, kGreen},  {"left track inner edge", 40, 100, kGreen},
-      {"right track inner edge", 160, 100, kGreen}, {"hull front edge", 50, 20, kGreen},
-      {"hull", 50, 60, kLightGreen},              {"hull beside the turret", 150, 100, kLightGreen},
-      {"turret", 70, 100, kLightGrey},            {"turret's white left edge", 60, 90, kWhite},
-      {"hatch", 100, 100, kGreen},                {"grille frame corner", 50, 150, kDarkGrey},
-      {"grille frame far corner", 150, 175, kDarkGrey}, {"barrel core", 100, 25, kCyan},
-      {"beside the barrel", 80, 10, kLightRed},
+      {"front left track end", 20, 20, Green},   {"rear right track end", 180, 180, Green},
+      {"left track side", 20, 100, LightGreen},  {"right track side", 180, 100, LightGreen},
+      {"left track outer edge", 0, 100, Green},  {"left track inner edge", 40, 100, Green},
+      {"right track inner edge", 160, 100, Green}, {"hull front edge", 50, 20, Green},
+      {"hull", 50, 60, LightGreen},              {"hull beside the turret", 150, 100, LightGreen},
+      {"turret", 70, 100, LightGray},            {"turret's white left edge", 60, 90, White},
+      {"hatch", 100, 100, Green},                {"grille frame corner", 50, 150, DarkGray},
+      {"grille frame far corner", 150, 175, DarkGray}, {"barrel core", 100, 25, Cyan},
+      {"beside the barrel", 80, 10, LightRed},
   };
   for (const Point& p : points) EXPECT_EQ(Design(s, p.a, p.b), p.colour) << p.part;
 }
@@ -161,30 +158,30 @@ TEST_P(EachSprite, BarrelIsThreePixelsLitLeftShadedRight) {
   const int bottom = s.tank_y + (s.small_cells == 0 ? 3 : 1);
   for (int y = top; y <= bottom; ++y) {
     SCOPED_TRACE("row " + std::to_string(y));
-    EXPECT_EQ(At(left - 1, y), kLightRed);
-    EXPECT_EQ(At(left, y), kLightCyan);
-    EXPECT_EQ(At(left + 1, y), kCyan);
-    EXPECT_EQ(At(left + 2, y), kLightBlue);
-    EXPECT_EQ(At(left + 3, y), kLightRed);
+    EXPECT_EQ(At(left - 1, y), LightRed);
+    EXPECT_EQ(At(left, y), LightCyan);
+    EXPECT_EQ(At(left + 1, y), Cyan);
+    EXPECT_EQ(At(left + 2, y), LightBlue);
+    EXPECT_EQ(At(left + 3, y), LightRed);
   }
 }
 
 TEST_F(TankSprite, LargeBarrelTipWidensToFivePixels) {
   ShowAsCaptured(kLarge);
   const int y = 350 - 12;  // the tip's top edge
-  const int expected[] = {kLightRed, kLightCyan, kLightCyan, kLightBlue, kLightBlue, kLightBlue, kLightRed};
+  const int expected[] = {LightRed, LightCyan, LightCyan, LightBlue, LightBlue, LightBlue, LightRed};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(At(567 + i, y), expected[i]) << "x " << 567 + i;
-  for (int x = 560; x <= 580; ++x) EXPECT_EQ(At(x, y - 1), kLightRed) << "x " << x;
+  for (int x = 560; x <= 580; ++x) EXPECT_EQ(At(x, y - 1), LightRed) << "x " << x;
 }
 
 TEST_F(TankSprite, SmallBarrelEndsInAFlatThreePixelCap) {
   ShowAsCaptured(kSmall);
   const int y = 383 - 6;  // the cap, right under the one-pixel top margin
-  const int expected[] = {kLightRed, kLightCyan, kLightBlue, kLightBlue, kLightRed};
+  const int expected[] = {LightRed, LightCyan, LightBlue, LightBlue, LightRed};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(At(588 + i, y), expected[i]) << "x " << 588 + i;
   // No slanted edges: the row below has the same three columns as the shaft.
-  EXPECT_EQ(At(588, y + 1), kLightRed);
-  EXPECT_EQ(At(592, y + 1), kLightRed);
+  EXPECT_EQ(At(588, y + 1), LightRed);
+  EXPECT_EQ(At(592, y + 1), LightRed);
 }
 
 // The grille follows the evenness of screen coordinates: dark-grey lines on even rows
@@ -196,19 +193,19 @@ TEST_F(TankSprite, GrilleLinesLieOnEvenScreenRowsAndColumns) {
     std::vector<int> rows;
     int beside;  // colour just left and right of the frame: hull, or the tracks' inner edges
   };
-  const Grille grilles[] = {{&kLarge, 560, 580, 380, 385, {380, 382, 384}, kLightGreen},
-                            {&kSmall, 585, 595, 398, 400, {398, 400}, kGreen}};
+  const Grille grilles[] = {{&kLarge, 560, 580, 380, 385, {380, 382, 384}, LightGreen},
+                            {&kSmall, 585, 595, 398, 400, {398, 400}, Green}};
   for (const Grille& g : grilles) {
     SCOPED_TRACE(g.sprite->name);
     ShowAsCaptured(*g.sprite);
     for (int y = g.y1; y <= g.y2; ++y)
       for (int x = g.x1; x <= g.x2; ++x) {
         bool frame = x == g.x1 || x == g.x2 || y == g.y1 || y == g.y2;
-        int expected = frame || x % 2 == 0 || y % 2 == 0 ? kDarkGrey : kLightGreen;
+        int expected = frame || x % 2 == 0 || y % 2 == 0 ? DarkGray : LightGreen;
         EXPECT_EQ(At(x, y), expected) << x << "," << y;
       }
     for (int y : g.rows)
-      for (int x = g.x1; x <= g.x2; ++x) EXPECT_EQ(At(x, y), kDarkGrey) << x << "," << y;
+      for (int x = g.x1; x <= g.x2; ++x) EXPECT_EQ(At(x, y), DarkGray) << x << "," << y;
     // Nothing of the grille lies outside its frame.
     EXPECT_EQ(At(g.x1 - 1, g.y1 + 1), g.beside);
     EXPECT_EQ(At(g.x2 + 1, g.y1 + 1), g.beside);
@@ -219,8 +216,8 @@ TEST_F(TankSprite, GrilleLinesLieOnEvenScreenRowsAndColumns) {
 // index 0 shows; nothing beyond the rectangle changes.
 TEST_P(EachSprite, XorPutOverACopyLeavesIndexZero) {
   const Sprite& s = GetParam();
-  SetBkColor(14);
-  SetFillStyle(SolidFill, 6);
+  SetBkColor(Yellow);
+  SetFillStyle(SolidFill, Brown);
   Bar(0, 0, 639, 479);
   SmallCells = s.small_cells;
   TankX = 200;
@@ -231,7 +228,7 @@ TEST_P(EachSprite, XorPutOverACopyLeavesIndexZero) {
   for (int y = 95; y <= 100 + h + 5; ++y)
     for (int x = 195; x <= 200 + w + 5; ++x) {
       bool inside = x >= 200 && x <= 200 + w && y >= 100 && y <= 100 + h;
-      ASSERT_EQ(At(x, y), inside ? 0 : 6) << x << "," << y;
+      ASSERT_EQ(At(x, y), inside ? Black : Brown) << x << "," << y;
     }
 }
 
@@ -254,7 +251,7 @@ TEST_F(TankSprite, PutTankChoosesTheImageBySize) {
     int drawn = 0, x_max = -1, y_max = -1;
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x)
-        if (At(x, y) != 0) {
+        if (At(x, y) != Black) {
           ++drawn;
           x_max = std::max(x_max, x);
           y_max = std::max(y_max, y);
@@ -266,7 +263,7 @@ TEST_F(TankSprite, PutTankChoosesTheImageBySize) {
     EXPECT_EQ(drawn, k.side * k.side);
     EXPECT_EQ(x_max, 300 + k.side - 1);
     EXPECT_EQ(y_max, 200 + k.side - 1);
-    EXPECT_EQ(At(300, 200), kLightRed);
+    EXPECT_EQ(At(300, 200), LightRed);
   }
 }
 

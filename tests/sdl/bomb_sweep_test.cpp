@@ -143,7 +143,7 @@ void PlayOn(std::pair<int, int> start, std::pair<int, int> bomb) {
     RegisterBGIfont(b->data);
   InitGraph(GraphDriver, GraphMode, "");
   BuildTankSprites();
-  SetBkColor(4);
+  SetBkColor(Red);
   SmallCells = 0;
   ZoneMode = 'N';
   NewField();

@@ -343,14 +343,15 @@ int main(int argc, char** argv) {
             {4, 1, 640, 200, "640 x 200 2 colours"}, {5, 1, 640, 400, "640 x 400 2 colours"}});
     driver("Pc3270DriverBlock", "pc3270", "PC 3270", 10, {{0, 1, 720, 350, "720 x 350 monochrome"}});
 
-    // The faces are condensed (triplex to seven tenths of the Hershey width,
-    // the others to three quarters): the program's screens are laid out for
-    // narrower faces, and at full width the credits' studio names run into the
-    // words after them, the status-bar message runs past the bar and the
-    // victory warning off the screen.
+    // The large faces are condensed (triplex to seven tenths of the Hershey
+    // width, gothic and sans serif to three quarters): the program's screens are
+    // laid out for narrower faces, and at full width the credits' studio names run
+    // into the words after them, the status-bar message runs past the bar and the
+    // victory warning off the screen. The small face, which labels the exit cell,
+    // keeps its full width: the label fits the cell, and narrower its letters touch.
     const FontRecipe fonts[] = {{"gothiceng", "Gothic", 4, 25, 7, 0.75},
                               {"futural", "SansSerif", 3, 25, 7, 0.75},
-                              {"rowmans", "Small", 2, 7, 2, 0.75},
+                              {"rowmans", "Small", 2, 7, 2, 1.0},
                               {"rowmant", "Triplex", 1, 24, 7, 0.7}};
     const char* font_symbols[] = {"GothicFontBlock", "SansSerifFontBlock", "SmallFontBlock", "TriplexFontBlock"};
     const char* font_idents[] = {"gothic", "sansserif", "small", "triplex"};
