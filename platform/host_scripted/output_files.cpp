@@ -77,8 +77,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok) {
     error = "cannot write " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  // Replaces an existing file on every system (the C library's rename does not on Windows).
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    error = "cannot write " + path + ": " + ec.message();
     std::remove(temp.c_str());
     return false;
   }

@@ -14,14 +14,17 @@ reference=$(realpath "$1")
 candidate=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 
-# name | arguments (outputs common to all cases are added) | the last line of standard output
+# name | arguments (outputs common to all cases are added) | the last line of standard
+# output | the key script on standard input
 cases=(
-  "title|--until 6000 --shot 1000:a.png --shot 5500:b.png|stopped at 6000"
-  "title-speaker|--no-fm --until 6000 --shot 5500:b.png|stopped at 6000"
-  "walk|--keys walk.keys --clock 12:00:00.00 --until 11000 --shot 10000:a.png|stopped at 11000"
-  "explosion|--keys explosion.keys --clock 12:00:00.00 --until 15000 --shot 9500:a.png --shot 14000:b.png|stopped at 15000"
-  "victory|--keys victory.keys --clock 12:00:00.00 --until 20000 --shot 14000:a.png --shot 19000:b.png|stopped at 20000"
-  "quit|--keys quit.keys --clock 12:00:00.00 --shot 8500:a.png|exit 1 at *"
+  "title|--until 6000 --shot 1000:a.png --shot 5500:b.png|stopped at 6000|"
+  "title-speaker|--no-fm --until 6000 --shot 5500:b.png|stopped at 6000|"
+  "walk|--keys walk.keys --clock 12:00:00.00 --until 11000 --shot 10000:a.png|stopped at 11000|"
+  "explosion|--keys explosion.keys --clock 12:00:00.00 --until 15000 --shot 9500:a.png --shot 14000:b.png|stopped at 15000|"
+  "victory|--keys victory.keys --clock 12:00:00.00 --until 20000 --shot 14000:a.png --shot 19000:b.png|stopped at 20000|"
+  "quit|--keys quit.keys --clock 12:00:00.00 --shot 8500:a.png|exit 1 at *|"
+  # The later shot replaces the earlier file; the key script comes with Windows line ends.
+  "stdin-overwrite|--keys - --clock 12:00:00.00 --until 9000 --shot 7000:a.png --shot 8500:a.png|stopped at 9000|walk-crlf.keys"
 )
 outputs=(--state 4000:s.json --wav out.wav --opl-log opl.txt --tone-log tones.txt)
 
@@ -35,13 +38,14 @@ run() {  # run DIR PROGRAM... ARGS: runs in DIR, leaves stdout, stderr and statu
   shift
   mkdir -p "$dir"
   cp "$here"/*.keys "$dir/"
+  sed 's/$/\r/' "$here/walk.keys" >"$dir/walk-crlf.keys"
   local status=0
-  (cd "$dir" && "$@" >stdout 2>stderr) || status=$?
+  (cd "$dir" && "$@" <"${input:-/dev/null}" >stdout 2>stderr) || status=$?
   echo "$status" >"$dir/status"
 }
 
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name args last <<<"$entry"
+  IFS='|' read -r name args last input <<<"$entry"
   read -r -a arg_list <<<"$args"
   t0=$(seconds)
   run "$work/$name/reference" "$reference" "${arg_list[@]}" "${outputs[@]}"
