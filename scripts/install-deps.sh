@@ -14,7 +14,7 @@ build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
             libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 test_pkgs=(clang libclang-rt-dev xvfb xdotool x11-utils imagemagick sox
-           g++-mingw-w64-x86-64 wine wine64 procps)
+           g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 procps)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then pkgs+=("${test_pkgs[@]}"); fi
