@@ -5,7 +5,9 @@
 # Leaves build/windows/ZEMK.exe and zemk-replay.exe beside ZEMKLAUNCH.exe, and
 # build/zemk-windows.zip for players.
 include_guard(GLOBAL)
-if(CMAKE_CROSSCOMPILING)
+option(ZEMK_WINDOWS "Cross-compile the Windows programs when mingw-w64 is installed" ON)
+# The sanitizer build checks the native code; the Windows programs come from the normal build.
+if(CMAKE_CROSSCOMPILING OR NOT ZEMK_WINDOWS OR ZEMK_SANITIZE)
   return()
 endif()
 find_program(ZEMK_MINGW_CXX x86_64-w64-mingw32-g++)

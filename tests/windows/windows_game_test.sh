@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows game from zemk-windows.zip under wine on a private X server: the zip's
-# contents; a window named ZEMK with the blue title at the whole-number scale; keys
+# contents; a window named ZEMK with the blue title at the whole-number scale; Alt+Enter
+# to the whole screen and back; keys
 # through credits, skill and taunt to the field, where Up moves the tank one cell;
 # Esc Y ends with 1 and one line about the missing sound; closing the window and
 # Ctrl+Break end with 255; ZEMKLAUNCH.exe in that folder starts the game and ends with 0.
@@ -25,6 +26,7 @@ die() {
   exit 1
 }
 shot() { import -window "$1" "$2" 2>/dev/null; }
+size() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 # Waits up to $2 seconds until the window's most frequent colour is $3.
 wait_dominant() {
   local deadline=$((SECONDS + $2))
@@ -35,10 +37,12 @@ wait_dominant() {
   done
   return 1
 }
-# Where the tank's light green is, on the screen at scale 1: +X+Y of its bounding box.
+# Where the tank's light green is on the board (above the status bar, whose messages
+# may be green too), on the screen at scale 1: +X+Y of its bounding box.
 tank_at() {
   shot "$1" "$work/tank.png" &&
-    convert "$work/tank.png" -sample 50% -fill black +opaque '#55FF55' -trim -format '%X%Y' info: 2>/dev/null
+    convert "$work/tank.png" -sample 50% -crop 640x410+0+0 +repage -fill black +opaque '#55FF55' -trim \
+      -format '%X%Y' info: 2>/dev/null
 }
 wait_tank() {
   local deadline=$((SECONDS + $2))
@@ -69,9 +73,15 @@ done
 # --- The title, keys to the field, the tank moves, Esc Y.
 start_game ZEMK.exe
 [ -n "$window" ] || die "no window named ZEMK appeared"
-geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-[ "$geometry" = 1280x960 ] || fail "the window opened at $geometry, not 1280x960 (scale 2 on 1600 x 1200)"
+[ "$(size)" = 1280x960 ] || fail "the window opened at $(size), not 1280x960 (scale 2 on 1600 x 1200)"
 wait_dominant "$window" 20 0000AA || die "the title's blue never showed (mostly ${dominant:-nothing})"
+# Alt+Enter: the whole screen, then the window again.
+xdotool key --window "$window" alt+Return 2>/dev/null
+sleep 1.5
+[ "$(size)" = 1600x1200 ] || fail "Alt+Enter did not fill the screen (the window is $(size))"
+xdotool key --window "$window" alt+Return 2>/dev/null
+sleep 1.5
+[ "$(size)" = 1280x960 ] || fail "a second Alt+Enter did not bring the window back (it is $(size))"
 press space
 wait_dominant "$window" 10 000000 || fail "a key on the title did not lead to the black credits"
 press space
