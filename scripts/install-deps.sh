@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need.
-# Usage: scripts/install-deps.sh [build|test]
-#   build: what building and running ZEMK needs
-#   test:  also what the tests need (Xvfb, xdotool, mingw-w64, wine, sox, clang-format)
+# Usage: scripts/install-deps.sh [build|test|sources]
+#   build:   what building and running ZEMK needs
+#   test:    also what the tests need (Xvfb, xdotool, mingw-w64, wine, sox, clang-format,
+#            lintian), and the Debian source packages that builds from source compile
+#            (fetch-debian-sources.sh)
+#   sources: only those source packages
 set -euo pipefail
 mode=${1:-build}
+fetch_sources() { "$(dirname "$0")/fetch-debian-sources.sh"; }
+if [ "$mode" = sources ]; then fetch_sources; exit; fi
 
 build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
-            libgtest-dev libgmock-dev libbenchmark-dev)
+            libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 test_pkgs=(clang libclang-rt-dev clang-format xvfb xdotool x11-utils imagemagick sox
-           g++-mingw-w64-x86-64 wine wine64 procps)
+           g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 procps)
 test_pkgs+=(lintian appstream)  # checking the .deb (scripts/check-package.sh)
 
 pkgs=("${build_pkgs[@]}")
@@ -22,10 +27,11 @@ for p in "${pkgs[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ "$mode" = test ]; then fetch_sources; fi

@@ -25,9 +25,12 @@ int main(int argc, char **argv) {
 C
 x86_64-w64-mingw32-gcc -static -o "$work/ZEMK.exe" "$work/standin.c"
 
-run_launcher() {  # run in directory $1; prints the launcher's exit code
+run_launcher() {  # run in directory $1, from a copy there; prints the launcher's exit code
   local dir=$1 code=0
-  (cd "$dir" && run_wine wine "$launcher" 2>/dev/null) || code=$?
+  # Windows looks for a program in the launcher's own folder before the current one, so
+  # the launcher sits beside the stand-in, as it sits beside ZEMK.exe when installed.
+  cp "$launcher" "$dir/ZEMKLAUNCH.exe"
+  (cd "$dir" && run_wine wine ZEMKLAUNCH.exe 2>/dev/null) || code=$?
   wineserver -w
   echo "$code"
 }
