@@ -1,125 +1,163 @@
 #!/usr/bin/env bash
-# Measures the desktop ZEMK on a private X server: how exactly Pause waits last, the
-# time from exec to the first picture, CPU use while the game waits on each screen,
-# the time from a key press to its effect in the window, and the memory it holds.
-# Usage: bench/sdl_desktop_measure.sh [BUILD_DIR] [RUNS] [SECONDS]
-#   RUNS: games measured (default 3); SECONDS: length of each CPU sample (default 10)
+# Measures the desktop ZEMK side by side with a bare SDL2 window of the same size
+# (build/zemk_bare_window) on one private X server, in one run:
+#  - how exactly Pause waits last (build/zemk_wait_probe);
+#  - the time from exec to the window being viewable and to its first picture;
+#  - CPU use of the whole process (all threads, from the scheduler's own counts) on
+#    each screen: the title with its jingle, the credits, the skill selection, the
+#    play loop with no key, the tank sliding (Left and Right in turn from the start
+#    cell, whose neighbours are always free), the quit prompt; and of the bare
+#    window waiting for events and redrawing at 60 frames a second;
+#  - the time from a key press (through XTest, as a keyboard makes it) to the first
+#    step of the slide in the window, and to the next screen;
+#  - resident memory on the field, and of the bare window.
+# The X screen is 1024 x 768, so that both windows open at 640 x 480. Sound goes to
+# SDL's disk driver, so the game's audio thread and FM emulation run as with a card.
+# Usage: bench/sdl_desktop_measure.sh [BUILD_DIR] [REPS] [SECONDS]
+#   REPS: games measured (default 3); SECONDS: length of each CPU sample (default 10)
 set -u
 cd "$(dirname "$0")/.."
 build=${1:-build}
-runs=${2:-3}
+reps=${2:-3}
 span=${3:-10}
 zemk=$build/ZEMK
+bare=$build/zemk_bare_window
 probe=$build/zemk_x11_probe
-for tool in Xvfb xdotool "$zemk" "$probe"; do
+waits=$build/zemk_wait_probe
+for tool in Xvfb xdotool "$zemk" "$bare" "$probe" "$waits"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 2; }
 done
 tmp=$(mktemp -d)
 xvfb_pid=
-zemk_pid=
+pid=
 cleanup() {
-  [ -n "$zemk_pid" ] && kill "$zemk_pid" 2>/dev/null
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$tmp/display")"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/audio.raw"
-hz=$(getconf CLK_TCK)
 
-# CPU of the whole process (all threads) over $1 seconds, in percent of one core.
+# Nanoseconds the process has run on a processor, all its threads together.
+run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
+# CPU of process $1 over $2 seconds, in percent of one core.
 cpu() {
   local a b
-  a=$(awk '{print $14 + $15}' "/proc/$zemk_pid/stat")
-  sleep "$1"
-  b=$(awk '{print $14 + $15}' "/proc/$zemk_pid/stat")
-  awk -v d=$((b - a)) -v hz="$hz" -v s="$1" 'BEGIN {printf "%.1f", 100 * d / hz / s}'
+  a=$(run_ns "$1")
+  sleep "$2"
+  b=$(run_ns "$1")
+  awk -v d=$((b - a)) -v s="$2" 'BEGIN {printf "%.2f\n", 100 * d / 1e9 / s}'
 }
+rss_mb() { awk '/^VmRSS:/ {printf "%.1f\n", $2 / 1024}' "/proc/$1/status"; }
 tap() {
   xdotool keydown --window "$window" "$1"
-  sleep 0.08
+  sleep 0.06
   xdotool keyup --window "$window" "$1"
 }
-# Median, minimum and maximum of the numbers on standard input.
-summary() {
+# Median of the numbers on standard input, and their range.
+median() {
   grep -E "^[0-9.]+$" | sort -n | awk '{v[NR] = $1} END {if (NR == 0) {print "-"; exit}
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "median %.1f (min %.1f, max %.1f, n %d)", m, v[1], v[NR], NR}'
+    printf "%.2f (%.2f-%.2f, n %d)", m, v[1], v[NR], NR}'
+}
+record() { echo "$2" >>"$tmp/$1"; }
+stop() {
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=
 }
 
-# How exactly waits last: a small program against the build's platform, host and machine libraries.
-if c++ -std=c++20 -O2 -I. bench/sdl/wait_probe.cpp "$build/platform/libzemk_platform.a" \
-     "$build/platform/libzemk_host_sdl.a" "$build/platform/libzemk_host_common.a" \
-     "$build/platform/libzemk_platform.a" "$build/platform/libzemk_machine.a" "$build/platform/fonts/libzemk_font_blocks.a" \
-     $(pkg-config --cflags --libs sdl2 adplug) -o "$tmp/wait_probe"; then
-  echo "Pause accuracy (wall time of SpinDelay of 25 n delay units, minus n ms):"
-  "$tmp/wait_probe"
-else
-  echo "could not build the wait probe"
-fi
+echo "Pause accuracy (wall time of SpinDelay of 25 n delay units, minus n ms):"
+"$waits"
 echo
 
-# Start-up: exec to the window being viewable, and to the window showing anything but black.
-: >"$tmp/window_ms"
-: >"$tmp/frame_ms"
-for _ in $(seq 5); do
-  read -r _ window_ms _ frame_ms _ pid < <("$probe" firstframe 15 "$zemk")
-  echo "$window_ms" >>"$tmp/window_ms"
-  echo "$frame_ms" >>"$tmp/frame_ms"
-  kill "$pid" 2>/dev/null
-  while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+# Start-up, both programs: exec to the window being viewable and to its first picture.
+for program in zemk bare; do
+  for _ in $(seq 5); do
+    if [ $program = zemk ]; then set -- "$zemk"; else set -- "$bare" idle; fi
+    read -r _ window_ms _ frame_ms _ pid < <("$probe" firstframe 15 "$@")
+    record "${program}_window" "$window_ms"
+    record "${program}_frame" "$frame_ms"
+    stop
+  done
 done
-echo "start-up, exec to window shown, ms: $(summary <"$tmp/window_ms")"
-echo "start-up, exec to first picture, ms: $(summary <"$tmp/frame_ms")"
-echo
 
-names=(title credits skill play prompt prompt_polling)
-for name in "${names[@]}"; do : >"$tmp/cpu_$name"; done
-: >"$tmp/lat_skill"
-: >"$tmp/lat_taunt"
-: >"$tmp/lat_field"
-for run in $(seq "$runs"); do
+# The bare window waiting, then redrawing at 60 frames a second.
+for mode in idle blit; do
+  for _ in $(seq "$reps"); do
+    "$bare" "$mode" &
+    pid=$!
+    sleep 1
+    record "bare_$mode" "$(cpu "$pid" "$span")"
+    record bare_rss "$(rss_mb "$pid")"
+    stop
+  done
+done
+
+for run in $(seq "$reps"); do
   "$zemk" >/dev/null 2>"$tmp/err" &
-  zemk_pid=$!
+  pid=$!
   window=$(timeout 15 xdotool search --sync --name '^ZEMK$' | head -1)
-  sleep 2
-  if ! kill -0 "$zemk_pid" 2>/dev/null; then
-    wait "$zemk_pid"
-    echo "run $run: ZEMK ended at once with exit code $?: $(cat "$tmp/err")"
-    zemk_pid=
+  sleep 1
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "run $run: ZEMK ended at once: $(cat "$tmp/err")"
+    pid=
     continue
   fi
-  cpu 5 >>"$tmp/cpu_title"; echo >>"$tmp/cpu_title"        # title: animation and jingle playing
-  tap space; sleep 1.5
-  cpu "$span" >>"$tmp/cpu_credits"; echo >>"$tmp/cpu_credits"  # credits: waiting for a key, silent
-  "$probe" latency "$window" space 4 4 >>"$tmp/lat_skill"   # credits -> skill screen (black -> red)
+  record title "$(cpu "$pid" 5)"  # title: animation and jingle playing
+  tap space
   sleep 1.5
-  cpu "$span" >>"$tmp/cpu_skill"; echo >>"$tmp/cpu_skill"    # skill selection: busy polling loop
-  "$probe" latency "$window" Return 4 4 >>"$tmp/lat_taunt"  # skill -> taunt (red -> blue), after a 200 ms beep
+  record credits "$(cpu "$pid" "$span")"
+  record to_skill "$("$probe" xlatency "$window" space 4 4)"  # credits -> skill screen
   sleep 1.5
-  "$probe" latency "$window" space 4 4 >>"$tmp/lat_field"   # taunt -> new field (blue -> light blue)
+  record skill "$(cpu "$pid" "$span")"
+  tap Return
+  sleep 1.5
+  record to_field "$("$probe" xlatency "$window" space 4 4)"  # taunt -> new field
   sleep 2
-  cpu "$span" >>"$tmp/cpu_play"; echo >>"$tmp/cpu_play"      # play loop, no key down
-  awk '/^Vm(RSS|HWM):/ {printf "%s %s kB  ", $1, $2} END {print ""}' "/proc/$zemk_pid/status" >>"$tmp/memory"
-  tap Escape; sleep 1
-  cpu "$span" >>"$tmp/cpu_prompt"; echo >>"$tmp/cpu_prompt"  # quit prompt, waiting for a key
-  tap a; sleep 1
-  cpu "$span" >>"$tmp/cpu_prompt_polling"; echo >>"$tmp/cpu_prompt_polling"  # prompt, polling for Y or N
+  record play "$(cpu "$pid" "$span")"
+  record rss "$(rss_mb "$pid")"
+  # The first step of a slide to the left moves the barrel's blue edge at (579, 360).
+  record to_slide "$("$probe" xlatency "$window" Left 579 360)"
+  sleep 0.5
+  tap Right
+  sleep 0.5
+  # Sliding: Left and Right in turn between the start cell and its free neighbour.
+  (
+    end=$((SECONDS + span + 1))
+    while [ $SECONDS -lt $end ]; do tap Left; sleep 0.24; tap Right; sleep 0.24; done
+  ) &
+  slider=$!
+  sleep 0.5
+  record slide "$(cpu "$pid" "$span")"
+  wait "$slider"
+  sleep 0.6
+  tap Escape
+  sleep 1
+  record prompt "$(cpu "$pid" "$span")"
   echo "run $run done"
-  kill "$zemk_pid"; wait "$zemk_pid" 2>/dev/null; zemk_pid=
+  stop
 done
+
+row() { printf '| %-32s | %-26s | %-26s | %-8s |\n' "$1" "$2" "$3" "$4"; }
 echo
-echo "CPU, % of one core (title over 5 s, the others over $span s):"
-for name in "${names[@]}"; do printf '  %-15s %s\n' "$name" "$(summary <"$tmp/cpu_$name")"; done
-echo "key press to the next screen in the window, ms:"
-printf '  %-15s %s\n' "credits->skill" "$(summary <"$tmp/lat_skill")"
-printf '  %-15s %s\n' "skill->taunt" "$(summary <"$tmp/lat_taunt")"
-printf '  %-15s %s\n' "taunt->field" "$(summary <"$tmp/lat_field")"
-echo "memory of ZEMK on the field:"
-sed 's/^/  /' "$tmp/memory"
+row "State" "ZEMK" "bare SDL2 window" "goal"
+row "---" "---" "---" "---"
+row "tank sliding, % of a core" "$(median <"$tmp/slide")" "$(median <"$tmp/bare_blit") (60 fps blit)" "<= 3"
+row "title with jingle, %" "$(median <"$tmp/title")" "" "<= 1.5"
+row "credits, %" "$(median <"$tmp/credits")" "$(median <"$tmp/bare_idle") (waiting)" "<= 0.2"
+row "skill selection, %" "$(median <"$tmp/skill")" "" "<= 0.2"
+row "play loop idle, %" "$(median <"$tmp/play")" "" "<= 0.2"
+row "quit prompt, %" "$(median <"$tmp/prompt")" "" "<= 0.2"
+row "start to mapped window, ms" "$(median <"$tmp/zemk_window")" "$(median <"$tmp/bare_window")" "<= 20"
+row "start to first picture, ms" "$(median <"$tmp/zemk_frame")" "$(median <"$tmp/bare_frame")" "<= 30"
+row "key to first slide step, ms" "$(median <"$tmp/to_slide")" "" "<= 2"
+row "key to next screen, ms" "$(cat "$tmp/to_skill" "$tmp/to_field" | median)" "" ""
+row "resident memory, MB" "$(median <"$tmp/rss")" "$(median <"$tmp/bare_rss")" "<= 12"

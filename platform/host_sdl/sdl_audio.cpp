@@ -9,7 +9,8 @@
 namespace sdl_host {
 
 namespace {
-constexpr int kBufferSamples = 512;
+// 21 ms a callback: the thread wakes 47 times a second, also while all is silent.
+constexpr int kBufferSamples = 1024;
 }
 
 SdlAudio::SdlAudio(std::function<uint64_t()> now) : now_(std::move(now)) {}

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int Taps = 2 * FmSynth::HalfWidth;
 constexpr size_t Chunk = 512;
+constexpr size_t RingSize = 8192;
 
 }  // namespace
 
@@ -22,8 +23,8 @@ constexpr size_t Chunk = 512;
 // samples i - W + 1 + j, j = 0 .. 2W - 1: a Kaiser-windowed sinc low-pass at 22 kHz
 // (or a little below the output's Nyquist frequency), each row summing to 1.
 FmSynth::FmSynth(int rate)
-    : rate_(rate), kernel_(Phases + 1), chip_(std::make_unique<CNemuopl>(NativeRate)), ring_(8192, 0.0),
-      mask_(8191), stereo_(2 * Chunk) {
+    : rate_(rate), kernel_(Phases + 1), slope_(Phases), chip_(std::make_unique<CNemuopl>(NativeRate)),
+      ring_(RingSize + Taps - 1, 0.0), mask_(RingSize - 1), stereo_(2 * Chunk) {
   constexpr int W = HalfWidth;
   constexpr double Beta = 8.0;
   const double cutoff = std::min(22000.0, 0.46 * rate) / NativeRate;  // of the chip rate
@@ -36,6 +37,8 @@ FmSynth::FmSynth(int rate)
     }
     for (double& v : kernel_[p]) v /= sum;
   }
+  for (int p = 0; p < Phases; ++p)
+    for (int j = 0; j < Taps; ++j) slope_[p][j] = kernel_[p + 1][j] - kernel_[p][j];
   // At its own rate the emulator hands out one chip sample per sample asked for.
   chip_->init();
 }
@@ -54,8 +57,11 @@ void FmSynth::AdvanceTo(uint64_t native) {
     auto n = static_cast<size_t>(std::min<uint64_t>(native - position_, Chunk));
     // CNemuopl writes interleaved stereo: two values per sample.
     chip_->update(stereo_.data(), static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i)
-      ring_[(position_ + i) & mask_] = (stereo_[2 * i] + stereo_[2 * i + 1]) / 2.0;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t at = (position_ + i) & mask_;
+      ring_[at] = (stereo_[2 * i] + stereo_[2 * i + 1]) / 2.0;
+      if (at < Taps - 1) ring_[RingSize + at] = ring_[at];
+    }
     position_ += n;
   }
 }
@@ -72,14 +78,19 @@ double FmSynth::Output(uint64_t k) {
   auto p = static_cast<int>(phase);
   const double w = phase - p;
   const Row& a = kernel_[p];
-  const Row& b = kernel_[p + 1];
+  const Row& d = slope_[p];
   double sum = 0;
   const int64_t first = static_cast<int64_t>(centre) - HalfWidth + 1;
-  for (int j = 0; j < Taps; ++j) {
-    int64_t i = first + j;
-    if (i < 0) continue;  // before the first chip sample: silence
-    sum += ring_[static_cast<size_t>(i) & mask_] * (a[j] + w * (b[j] - a[j]));
+  if (first < 0) {
+    for (int j = 0; j < Taps; ++j) {
+      const int64_t i = first + j;
+      if (i < 0) continue;  // before the first chip sample: silence
+      sum += ring_[static_cast<size_t>(i) & mask_] * (a[j] + w * d[j]);
+    }
+    return sum;
   }
+  const double* taps = &ring_[static_cast<size_t>(first) & mask_];
+  for (int j = 0; j < Taps; ++j) sum += taps[j] * (a[j] + w * d[j]);
   return sum;
 }
 

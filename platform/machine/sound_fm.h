@@ -42,9 +42,12 @@ class FmSynth {
 
   int rate_;
   std::vector<Row> kernel_;  // Phases + 1 rows
+  std::vector<Row> slope_;   // Phases rows: kernel_[p + 1] - kernel_[p], for the interpolation
   std::unique_ptr<CNemuopl> chip_;
   uint64_t position_ = 0;
-  std::vector<double> ring_;  // chip samples by index, mono
+  // Chip samples by index, mono; the first 2 * HalfWidth - 1 of every turn are kept
+  // once more past its end, so that a sample's taps lie side by side.
+  std::vector<double> ring_;
   size_t mask_;
   std::vector<short> stereo_;
 };

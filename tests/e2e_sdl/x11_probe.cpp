@@ -2,6 +2,8 @@
 //   x11_probe close WINDOW                 asks the window to close, as a window manager's close button does
 //   x11_probe latency WINDOW KEYSYM X Y    presses the key and reports the milliseconds until the
 //                                          window's pixel (X, Y) changes (give up after 2 s)
+//   x11_probe xlatency WINDOW KEYSYM X Y   the same, the key pressed through XTest as a real
+//                                          keyboard would (the window is given the focus)
 //   x11_probe pixel WINDOW X Y             prints the pixel as RRGGBB
 //   x11_probe lastframe WINDOW SECONDS     keeps hold of what the window shows and, once the
 //                                          window is gone (or after SECONDS), prints the colours
@@ -16,6 +18,9 @@
 #include <X11/Xutil.h>
 #ifdef ZEMK_PROBE_COMPOSITE
 #include <X11/extensions/Xcomposite.h>
+#endif
+#ifdef ZEMK_PROBE_XTEST
+#include <X11/extensions/XTest.h>
 #endif
 #include <sys/types.h>
 #include <unistd.h>
@@ -79,16 +84,34 @@ int Close(Display* display, Window window) {
   return 0;
 }
 
-int Latency(Display* display, Window window, const char* keysym, int x, int y) {
+// Presses or releases a key: as an event sent to the window, or through XTest.
+void PressKey(Display* display, Window window, KeyCode code, bool press, bool xtest) {
+#ifdef ZEMK_PROBE_XTEST
+  if (xtest) {
+    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+    XFlush(display);
+    return;
+  }
+#else
+  (void)xtest;
+#endif
+  SendKey(display, window, code, press);
+}
+
+int Latency(Display* display, Window window, const char* keysym, int x, int y, bool xtest) {
   KeySym sym = XStringToKeysym(keysym);
   KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
   if (code == 0) {
     std::fprintf(stderr, "x11_probe: unknown key %s\n", keysym);
     return 2;
   }
+  if (xtest) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+  }
   const unsigned long before = Pixel(display, window, x, y);
   const auto start = std::chrono::steady_clock::now();
-  SendKey(display, window, code, true);
+  PressKey(display, window, code, true, xtest);
   double ms = -1;
   for (;;) {
     // The time after the look that saw the change: an upper bound, as the X server
@@ -103,7 +126,7 @@ int Latency(Display* display, Window window, const char* keysym, int x, int y) {
     if (elapsed > 2000) break;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  SendKey(display, window, code, false);
+  PressKey(display, window, code, false, xtest);
   if (ms < 0) {
     std::printf("no change\n");
     return 1;
@@ -242,8 +265,15 @@ int main(int argc, char** argv) {
   int status = 2;
   if (command == "close") {
     status = Close(display, window);
-  } else if (command == "latency" && argc == 6) {
-    status = Latency(display, window, argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  } else if ((command == "latency" || command == "xlatency") && argc == 6) {
+#ifndef ZEMK_PROBE_XTEST
+    if (command == "xlatency") {
+      std::fprintf(stderr, "x11_probe: built without XTest\n");
+      XCloseDisplay(display);
+      return 3;
+    }
+#endif
+    status = Latency(display, window, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), command == "xlatency");
   } else if (command == "pixel" && argc == 5) {
     std::printf("%06lX\n", Pixel(display, window, std::atoi(argv[3]), std::atoi(argv[4])));
     status = 0;
