@@ -68,9 +68,12 @@ median() {
     printf "%.2f (%.2f-%.2f, n %d)", m, v[1], v[NR], NR}'
 }
 record() { echo "$2" >>"$tmp/$1"; }
+# Ends the program and waits until it is gone, its window with it.
 stop() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
+  for _ in $(seq 100); do xdotool search --name '^ZEMK$' >/dev/null 2>&1 || break; sleep 0.02; done
   pid=
 }
 

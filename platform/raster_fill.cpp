@@ -22,8 +22,20 @@ struct Segment {
   int16_t y, left, right, dy;
 };
 
-// Kept between fills so that their memory is taken once.
-std::array<uint8_t, W * H> painted;
+// One bit per pixel; kept between fills so that their memory is taken once.
+class PaintedMap {
+ public:
+  void Clear() { words_.fill(0); }
+  bool Test(size_t i) const { return (words_[i / 64] >> (i % 64) & 1) != 0; }
+  void SetRun(size_t from, size_t count) {
+    for (size_t i = from; i < from + count; ++i) words_[i / 64] |= uint64_t{1} << (i % 64);
+  }
+
+ private:
+  std::array<uint64_t, (W * H + 63) / 64> words_{};
+};
+
+PaintedMap painted;
 std::vector<Segment> segments;
 
 void Push(int y, int left, int right, int dy) {
@@ -41,15 +53,15 @@ void FloodFill(int x, int y, int border) {
   if (screen.At(x, y) == wall) return;
   const uint8_t fill = gfx::FillIndex();
 
-  painted.fill(0);
+  painted.Clear();
   // Open: part of the region and not painted yet. Painting touches only pixels
   // already marked, so a pixel's colour is read before the fill can change it.
   const auto open = [&](int px, int py) {
     const auto i = static_cast<size_t>(py * W + px);
-    return painted[i] == 0 && screen.pixels[i] != wall;
+    return !painted.Test(i) && screen.pixels[i] != wall;
   };
   const auto paint = [&](int left, int right, int py) {
-    std::fill_n(painted.begin() + py * W + left, right - left + 1, uint8_t{1});
+    painted.SetRun(static_cast<size_t>(py * W + left), static_cast<size_t>(right - left + 1));
     gfx::PlotRow(py, left, right, fill);
   };
   // The run through the seed, then the rows above and below it.

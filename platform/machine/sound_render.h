@@ -42,8 +42,9 @@ std::vector<int16_t> RenderOffline(const std::vector<SoundEvent>& events, uint64
 // Single-producer, single-consumer queue of events from the game thread to the audio thread.
 class SoundEventQueue : public SoundSink {
  public:
-  // 8192 events hold several seconds of the busiest sound (a sliding tank).
-  explicit SoundEventQueue(size_t capacity = 1 << 13);
+  // 4096 events hold two seconds of the busiest sound (a sliding tank); the audio
+  // side takes them every 21 ms.
+  explicit SoundEventQueue(size_t capacity = 1 << 12);
   ~SoundEventQueue() override;
   void Push(const SoundEvent& event) override;  // game thread; drops the event when full
   bool Pop(SoundEvent& event);                   // audio thread
