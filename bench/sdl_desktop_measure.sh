@@ -114,7 +114,7 @@ for run in $(seq "$reps"); do
     pid=
     continue
   fi
-  record title "$(cpu "$pid" 5)"  # title: animation and jingle playing
+  record title "$(cpu "$pid" "$span")"  # title: animation and jingle playing
   tap space
   sleep 1.5
   record credits "$(cpu "$pid" "$span")"

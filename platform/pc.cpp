@@ -55,16 +55,16 @@ void SpinDelay(uint16_t units) {
 void SpeakerOn(uint16_t hz) {
   if (hz <= 18) return;  // the PIT divisor would not fit in 16 bits
   auto divisor = static_cast<uint16_t>(PitHz / hz);
-  // Lets a wall-clock host bring machine time up to date, so the change is stamped
-  // with the moment it really happens.
-  M().Advance(0);
+  // A wall-clock host brings machine time up to date, so the change is stamped with
+  // the moment it really happens.
+  M().host().Sync();
   M().speaker_divisor = divisor;
   M().speaker_on = true;
   M().EmitSound({M().Now(), machine::SoundEvent::SpeakerOn, 0, 0, divisor});
 }
 
 void SpeakerOff() {
-  M().Advance(0);
+  M().host().Sync();
   M().speaker_on = false;
   M().EmitSound({M().Now(), machine::SoundEvent::SpeakerOff, 0, 0, 0});
 }

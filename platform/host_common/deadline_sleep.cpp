@@ -78,13 +78,14 @@ void SleepUntil(uint64_t deadline_ns) {
 
 void WakeMargin::Observe(uint64_t asked_ns, uint64_t woke_ns) {
   const uint64_t late = woke_ns > asked_ns ? woke_ns - asked_ns : 0;
-  // Follows the usual lateness quickly upward and slowly downward, so one quick
-  // wake-up does not make the next sleeps late.
+  // Follows the quick wake-ups quickly and the late ones slowly, so the margin sits
+  // near the lower end of how late sleeps wake: most waits spin a few microseconds,
+  // the rest end a few microseconds late, and one slow wake-up changes little.
   const uint64_t target = late < kMaxNs ? late : kMaxNs;
   if (target > margin_ns_)
-    margin_ns_ += (target - margin_ns_) / 4;
+    margin_ns_ += (target - margin_ns_) / 16;
   else
-    margin_ns_ -= (margin_ns_ - target) / 16;
+    margin_ns_ -= (margin_ns_ - target) / 4;
 }
 
 void SleepAndSpinUntil(uint64_t deadline_ns, WakeMargin& margin) {

@@ -23,7 +23,7 @@ void SleepUntil(uint64_t deadline_ns);
 class WakeMargin {
  public:
   static constexpr uint64_t kMaxNs = 100'000;
-  static constexpr uint64_t kStartNs = 50'000;
+  static constexpr uint64_t kStartNs = 20'000;
 
   uint64_t Ns() const { return margin_ns_; }
   // A sleep asked to end at `asked` ended at `woke`.

@@ -54,8 +54,11 @@ void RealTimeHost::OnDue() {
   if (in_due_) return;
   in_due_ = true;
   m_.AdvanceTo(front_.NowNs());
+  m_.SetNextDue(m_.Now() + kClockCheckNs);
   in_due_ = false;
 }
+
+void RealTimeHost::Sync() { m_.AdvanceTo(front_.NowNs()); }
 
 void RealTimeHost::Pump(uint64_t now) {
   last_pump_ns_ = now;
@@ -119,7 +122,10 @@ void RealTimeHost::DeliverKeys(uint64_t now) {
   if (typematic_.NextNs() <= m_.Now()) typematic_.Fire(m_.keyboard);
 }
 
+// Nothing is shown before the program first draws: the window is black until then,
+// and a black frame would only hold the first real picture back by a frame.
 bool RealTimeHost::NeedsPresent() {
+  if (m_.screen.changes == 0) return false;
   return !presented_once_ || m_.screen.changes != presented_changes_ || front_.NeedsRedraw();
 }
 
@@ -209,12 +215,12 @@ void RealTimeHost::Wait(uint64_t ns) {
     now = front_.NowNs();
     if (now >= target) break;
     const uint64_t due = NextDue(true);
-    if (target - now > kPreciseTailNs) {
+    if (target - now > kShortWaitNs) {
       // Asleep until an event or something due, the precise tail left for the end.
       if (due > now) front_.WaitEvents(std::min(due, target - kPreciseTailNs));
       Pump(front_.NowNs());
-    } else if (due < target) {
-      // A frame or a key falls due within the tail.
+    } else if (due < target && target - now > kPreciseTailNs) {
+      // A frame or a key falls due before the tail.
       if (due > now) front_.SleepUntil(due);
     } else {
       // The tail: sleep to just before the end, learnt from how late sleeps wake, then spin.

@@ -81,8 +81,14 @@ class RealTimeHost final : public machine::Host, private InputSink {
   static constexpr uint64_t kKeySpacingNs = 2 * kMillisecond;
   // Events are handled at most this often while the game polls or waits.
   static constexpr uint64_t kServiceNs = kMillisecond;
-  // The last part of a wait is slept without waking for events, to end it precisely.
+  // The last part of a wait is slept without waking for events, to end it precisely;
+  // a wait no longer than kShortWaitNs (a slide step) is all tail.
   static constexpr uint64_t kPreciseTailNs = 2 * kMillisecond;
+  static constexpr uint64_t kShortWaitNs = 8 * kMillisecond;
+  // Machine time catches up with the wall clock at least this often while the game
+  // talks to the ports (a tone start is 430 accesses within microseconds, each of
+  // which moves machine time on by itself).
+  static constexpr uint64_t kClockCheckNs = 20'000;
 
   RealTimeHost(machine::Machine& machine, Frontend& frontend);
 
@@ -92,6 +98,7 @@ class RealTimeHost final : public machine::Host, private InputSink {
   void OnPoll(uint64_t site) override;
   void Wait(uint64_t ns) override;
   void OnDue() override;
+  void Sync() override;
   void LoopPass() override;
   machine::TimeOfDay Clock() override;
   void Console(std::string_view line) override;

@@ -41,6 +41,7 @@ void Machine::PortOut(uint16_t port, uint8_t value) {
     if (port == OplAddressPort) {
       opl.WriteAddress(value);
     } else if (port == OplDataPort) {
+      if (host_ != nullptr) host_->Sync();  // the write is stamped with the moment it happens
       uint8_t reg = opl.WriteData(value, now_ns_);
       EmitSound({now_ns_, SoundEvent::OplWrite, reg, value, 0});
     }

@@ -53,6 +53,9 @@ class Host {
   virtual void Wait(uint64_t ns) = 0;
   // The machine clock passed the time the host asked for with Machine::SetNextDue.
   virtual void OnDue() = 0;
+  // Something is about to be stamped with machine time: a host on a clock of its
+  // own brings machine time up to it first.
+  virtual void Sync() {}
   virtual TimeOfDay Clock() = 0;
   virtual void Console(std::string_view line) = 0;
   // Diagnostic tone record (StartTone / StopTone of the driver).

@@ -124,6 +124,21 @@ sleep 0.6
 [ "$(px 578 380)" = FF5555 ] || fail "the cell the tank left is $(px 578 380), not light red"
 [ "$(px 578 268)" = AA0000 ] || fail "the tank went further than one cell"
 
+# A press 0.6 s after the slide, made through XTest as a keyboard makes it, with the
+# window read back over the same X connection: the slide down must start at once,
+# not at a typematic repeat half a second later (the key was not lost). At the first
+# step the grille's top row moves off (578, 324).
+if lat=$("$probe" xlatency "$window" Down $((ox + 578 * scale + scale / 2)) $((oy + 324 * scale + scale / 2))); then
+  awk -v l="$lat" 'BEGIN {exit !(l < 400)}' || fail "Down through XTest moved the tank only after $lat ms"
+else
+  fail "Down through XTest did not move the tank: $lat"
+fi
+sleep 0.6
+[ "$(px 578 380)" = "$tank" ] || fail "after Down the tank is not back on the start cell"
+hold Up 0.12
+sleep 0.6
+[ "$(px 578 324)" = "$tank" ] || fail "after a second Up the tank is not on the cell above"
+
 # Esc: the prompt in light cyan on the magenta bar.
 tap Escape
 for _ in $(seq 20); do prompt_shown && break; sleep 0.1; done

@@ -14,6 +14,7 @@
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/screen_blit.h"
 #include "platform/machine/machine.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -149,11 +150,26 @@ TEST_F(SdlHostTest, MachineTimeFollowsTheWallClockAndNeverGoesBack) {
   const uint64_t before = M().Now();
   host_->host().Wait(3 * kMs);
   EXPECT_GE(M().Now(), before + 3 * kMs);
-  // Port accesses bring machine time up to the wall clock, so sound events carry the time they happen.
+  // A sound event is stamped with the wall time it happens, also after a spell
+  // without any port access (a long drawing): an FM register write...
+  struct Stamps : machine::SoundSink {
+    void Push(const machine::SoundEvent& e) override { times.push_back(e.time_ns); }
+    std::vector<uint64_t> times;
+  } stamps;
+  M().AttachSound(&stamps);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const uint64_t wall = host_->WallNs();
-  M().PortIn(0x61);
-  EXPECT_GE(M().Now(), wall);
+  uint64_t wall = host_->WallNs();
+  M().PortOut(0x388, 0xB8);
+  M().PortOut(0x389, 0x20);
+  // ...and a speaker change.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const uint64_t wall2 = host_->WallNs();
+  SpeakerOn(440);
+  SpeakerOff();
+  M().AttachSound(nullptr);
+  ASSERT_EQ(stamps.times.size(), 3u);
+  EXPECT_GE(stamps.times[0], wall);
+  EXPECT_GE(stamps.times[1], wall2);
   // Time the machine spent on its own (port costs) is not taken back.
   const uint64_t ahead = host_->WallNs() + 50 * kMs;
   M().AdvanceTo(ahead);
