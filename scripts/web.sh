@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds ZEMK for the browser with emscripten into build-web/: zemk-replay.js,
-# zemk-replay for node.
-# Usage: scripts/web.sh              build
+# Builds ZEMK for the browser with emscripten into build-web/: the page (index.html,
+# zemk.js, zemk.wasm) and zemk-replay.js, zemk-replay for node.
+# Usage: scripts/web.sh              build, and print what the page's files weigh
 #        scripts/web.sh serve [PORT]  build, then serve build-web/ on http://127.0.0.1:PORT/ (8000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +27,8 @@ if [ ! -f "$out/cmake/CMakeCache.txt" ]; then
     -DZEMK_BLOCK_GENERATOR="$generator" -DZEMK_WEB_OUTPUT="$out" >/dev/null
 fi
 cmake --build "$out/cmake" -j "${JOBS:-$(nproc)}"
+
+"$root/tests/web/page_size.sh" "$out" || echo "web.sh: the page is over its weight budget" >&2
 
 if [ "${1:-}" = serve ]; then
   port=${2:-8000}
