@@ -3,7 +3,7 @@
 # that builds needing a library's source (the Windows and browser builds, or
 # AdPlug's Nuked OPL3 built from source on Linux) compile Debian's own tree.
 #
-# Usage: scripts/fetch-debian-sources.sh [PACKAGE...]     (default: libsdl2 adplug libpng1.6)
+# Usage: scripts/fetch-debian-sources.sh [PACKAGE...]     (default: libsdl2 adplug libpng1.6 zlib)
 # The folder is $ZEMK_DEBIAN_SOURCES, or build-deps/debian-sources beside build/.
 #
 # The deb-src entries are made at run time from this machine's own apt configuration
@@ -16,7 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dest=${ZEMK_DEBIAN_SOURCES:-$root/build-deps/debian-sources}
 packages=("$@")
-[ ${#packages[@]} -gt 0 ] || packages=(libsdl2 adplug libpng1.6)
+[ ${#packages[@]} -gt 0 ] || packages=(libsdl2 adplug libpng1.6 zlib)
 
 missing=()
 for p in "${packages[@]}"; do

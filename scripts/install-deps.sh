@@ -3,8 +3,8 @@
 # Usage: scripts/install-deps.sh [build|test|sources]
 #   build:   what building and running ZEMK needs
 #   test:    also what the tests need (Xvfb, xdotool, mingw-w64, wine, sox, clang-format,
-#            lintian), and the Debian source packages that builds from source compile
-#            (fetch-debian-sources.sh)
+#            lintian, and emscripten, node and chromium for the browser build), and the
+#            Debian source packages that builds from source compile (fetch-debian-sources.sh)
 #   sources: only those source packages
 set -euo pipefail
 mode=${1:-build}
@@ -15,7 +15,7 @@ build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
             libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 test_pkgs=(clang libclang-rt-dev clang-format xvfb xdotool x11-utils libxtst-dev imagemagick sox
-           g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 procps)
+           g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 procps emscripten nodejs chromium)
 test_pkgs+=(lintian appstream)  # checking the .deb (scripts/check-package.sh)
 
 pkgs=("${build_pkgs[@]}")

@@ -1,0 +1,100 @@
+#include "platform/host_web/paced_replay.h"
+
+namespace web_host {
+
+namespace {
+
+// Polls are cheap: the clock is looked at every so many.
+constexpr unsigned kPollsPerLook = 256;
+// While the run is behind the wall clock, the page still gets to paint this often.
+constexpr uint64_t kYieldNs = 16'000'000;
+
+}  // namespace
+
+PacedReplayHost::PacedReplayHost(machine::Machine& machine, scripted::ScriptedHost& script, host::RealTimeHost& live,
+                                 PageFrontend& front, PageCalls& page, uint64_t handover_ns)
+    : m_(machine), script_(script), live_host_(live), front_(front), page_(page), handover_ns_(handover_ns) {}
+
+void PacedReplayHost::Begin() {
+  script_.Begin();
+  origin_ns_ = page_.NowNs() - m_.Now();
+  last_yield_ns_ = m_.Now();
+}
+
+void PacedReplayHost::End() {
+  if (live_) return live_host_.End();
+  script_.End();
+  live_host_.PresentNow();
+}
+
+void PacedReplayHost::KeepPace() {
+  if (m_.Now() >= handover_ns_) {
+    live_ = true;
+    front_.ContinueFromMachineTime();
+    live_host_.Begin();
+    return;
+  }
+  for (;;) {
+    const uint64_t wall = page_.NowNs() - origin_ns_;
+    if (m_.Now() > wall) {
+      live_host_.PresentNow();
+      page_.Sleep(m_.Now() - wall, false);
+      last_yield_ns_ = wall;
+      continue;
+    }
+    if (wall >= last_yield_ns_ + kYieldNs) {
+      live_host_.PresentNow();
+      page_.Sleep(0, false);
+      last_yield_ns_ = wall;
+    }
+    return;
+  }
+}
+
+// The scripted host ends a run at its time limit by throwing; the page shows that
+// moment when the wall clock reaches it.
+template <typename Step>
+void PacedReplayHost::Scripted(Step step) {
+  try {
+    step();
+  } catch (const machine::RunStopped&) {
+    KeepPace();
+    throw;
+  }
+}
+
+void PacedReplayHost::OnPoll(uint64_t site) {
+  if (live_) return live_host_.OnPoll(site);
+  Scripted([&] { script_.OnPoll(site); });
+  if (++polls_ % kPollsPerLook == 0) KeepPace();
+}
+
+void PacedReplayHost::Wait(uint64_t ns) {
+  if (live_) return live_host_.Wait(ns);
+  Scripted([&] { script_.Wait(ns); });
+  KeepPace();
+}
+
+void PacedReplayHost::OnDue() {
+  if (live_) return live_host_.OnDue();
+  Scripted([&] { script_.OnDue(); });
+}
+
+void PacedReplayHost::LoopPass() {
+  if (live_) return live_host_.LoopPass();
+  Scripted([&] { script_.LoopPass(); });
+}
+
+machine::TimeOfDay PacedReplayHost::Clock() { return live_ ? live_host_.Clock() : script_.Clock(); }
+
+void PacedReplayHost::Console(std::string_view line) { front_.Console(line); }
+
+void PacedReplayHost::ToneOn(uint16_t hz) {
+  if (!live_) script_.ToneOn(hz);
+}
+
+void PacedReplayHost::ToneOff() {
+  if (!live_) script_.ToneOff();
+}
+
+}  // namespace web_host

@@ -1,0 +1,65 @@
+#include "platform/host_web/page_frontend.h"
+
+#include <algorithm>
+
+namespace web_host {
+
+namespace {
+
+// 0xRRGGBB as the bytes R, G, B, 255 of a little-endian word, as ImageData holds them.
+constexpr uint32_t Rgba(uint32_t rgb) {
+  return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+}  // namespace
+
+PageFrontend::PageFrontend(PageCalls& page, machine::Machine& machine, std::optional<machine::TimeOfDay> clock)
+    : page_(page), m_(machine), clock_(clock), pixels_(machine::ScreenWidth * machine::ScreenHeight) {}
+
+void PageFrontend::ContinueFromMachineTime() {
+  offset_ns_ = static_cast<int64_t>(m_.Now()) - static_cast<int64_t>(page_.NowNs());
+}
+
+uint64_t PageFrontend::NowNs() {
+  const int64_t now = static_cast<int64_t>(page_.NowNs()) + offset_ns_;
+  return now < 0 ? 0 : static_cast<uint64_t>(now);
+}
+
+void PageFrontend::PumpEvents(host::InputSink& sink) {
+  while (!events_.empty()) {
+    const Event e = events_.front();
+    events_.pop_front();
+    if (e.focus_lost) sink.FocusLost();
+    else sink.Key(e.key);
+  }
+}
+
+void PageFrontend::WaitEvents(uint64_t deadline_ns) {
+  if (!events_.empty()) return;
+  const uint64_t now = NowNs();
+  const uint64_t until = std::min(deadline_ns, now + kMaxSleepNs);
+  page_.Sleep(until > now ? until - now : 0, true);
+}
+
+void PageFrontend::SleepUntil(uint64_t deadline_ns) {
+  const uint64_t now = NowNs();
+  if (deadline_ns > now) page_.Sleep(deadline_ns - now, false);
+}
+
+void PageFrontend::Present(const machine::FrameBuffer& screen) {
+  const host::ShownScreen::Rows rows = shown_.Update(screen);
+  if (rows.empty()) return;
+  host::PixelColours colours{};
+  for (size_t i = 0; i < colours.size(); ++i)
+    colours[i] = Rgba(machine::StandardColours[i == 0 ? screen.background : i]);
+  const host::PixelTarget target{pixels_.data(), machine::ScreenWidth, machine::ScreenWidth, machine::ScreenHeight};
+  host::DrawRows(screen, colours, target, host::Viewport{}, rows.first, rows.last);
+  page_.ShowRows(pixels_.data(), rows.first, rows.last);
+}
+
+machine::TimeOfDay PageFrontend::LocalTime() {
+  if (clock_) return machine::TimeOfDayAfter(*clock_, m_.Now());
+  return page_.LocalTime();
+}
+
+}  // namespace web_host
