@@ -69,7 +69,9 @@ hold() {
 }
 # A minefield of either board: light blue around the board, the magenta status bar.
 on_field() { [ "$(px 4 4)" = 5555FF ] && [ "$(px 615 432)" = AA00AA ]; }
-prompt_shown() { shot "$tmp/shot.png" && region 10 440 600 16 | grep -qx 55FFFF; }
+# The prompt's first letter in light cyan at (10, 440): the explosion's light-cyan
+# text on the same bar begins with a space.
+prompt_shown() { shot "$tmp/shot.png" && region 10 440 16 16 | grep -qx 55FFFF; }
 start_game() {
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/audio$1.raw" "$zemk" >"$tmp/out$1" 2>"$tmp/err$1" &
   zemk_pid=$!
