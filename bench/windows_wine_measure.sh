@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Measures the Windows ZEMK.exe under wine on a private X server: the time from exec to
-# its window and to its first picture once wine has started once, and CPU use while the
-# game waits on the title and on the field (the game's process and the wineserver).
+# Measures the Windows ZEMK.exe under wine on a private X server: its size, the time
+# from exec to its window and to its first picture once wine has started once, CPU use
+# while the game waits on the title and on the field (the game's process, the prefix's
+# wineserver, and wine's own other processes apart), and how precisely the desktop
+# host's pauses end (bench/sdl/wait_probe.cpp, cross-compiled in build/windows-build).
 # Usage: bench/windows_wine_measure.sh [BUILD_DIR] [RUNS] [SECONDS]
 #   RUNS: starts measured (default 5); SECONDS: length of each CPU sample (default 10)
 set -u
@@ -20,21 +22,36 @@ done
 wine_session x
 (cd "$work" && cmake -E tar xf "$zip")
 cd "$work/ZEMK"
+echo "ZEMK.exe: $(stat -c %s ZEMK.exe) bytes, stripped"
 hz=$(getconf CLK_TCK)
 zemk_pid=
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-# CPU of the game's process and of the wineserver over $1 seconds, in percent of one core.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }  # $1: one process id
+# The processes of this wine prefix: the game, its wineserver and wine's own helpers
+# (explorer.exe draws the desktop, services.exe, winedevice.exe...).
+prefix_pids() {
+  local p
+  for p in $(pgrep wineserver) $(pgrep -f '\.exe'); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+  done | sort -u
+}
+# CPU of the game's process, of this prefix's wineserver and of wine's other
+# processes in the prefix over $1 seconds, in percent of one core.
 cpu() {
-  local server a b c d
-  server=$(pgrep -n wineserver)
+  local server others a b c d e f p
+  server=$(for p in $(prefix_pids); do grep -q '^wineserver' "/proc/$p/comm" 2>/dev/null && echo "$p"; done)
+  [ -n "$server" ] || { echo "no wineserver of $WINEPREFIX"; return; }
+  others=$(prefix_pids | grep -vxF -e "$zemk_pid" -e "$server")
   a=$(ticks "$zemk_pid")
   c=$(ticks "$server")
+  e=0; for p in $others; do e=$((e + $(ticks "$p"))); done
   sleep "$1"
   b=$(ticks "$zemk_pid")
   d=$(ticks "$server")
-  awk -v g=$((b - a)) -v w=$((d - c)) -v hz="$hz" -v s="$1" \
-    'BEGIN {printf "game %.2f %%, wineserver %.2f %%, together %.2f %%\n", 100 * g / hz / s, 100 * w / hz / s, 100 * (g + w) / hz / s}'
+  f=0; for p in $others; do f=$((f + $(ticks "$p"))); done
+  awk -v g=$((b - a)) -v w=$((d - c)) -v o=$((f - e)) -v hz="$hz" -v s="$1" 'BEGIN {
+    printf "game %.2f %%, wineserver %.2f %%, together %.2f %% (wine'"'"'s other processes %.2f %%)\n",
+      100 * g / hz / s, 100 * w / hz / s, 100 * (g + w) / hz / s, 100 * o / hz / s}'
 }
 tap() {
   xdotool keydown --window "$window" "$1" 2>/dev/null
@@ -68,3 +85,10 @@ echo "Field, tank standing:     $(cpu "$span")"
 tap Up; sleep 1
 echo "Field after a move:       $(cpu "$span")"
 finish
+
+if cmake --build "$build/windows-build" --target zemk-wait-probe >/dev/null 2>&1; then
+  echo "Pause accuracy (wall time of SpinDelay of 25 n delay units, minus n ms; CPU of the probe's process):"
+  wine "$build/windows-build/bench/zemk-wait-probe.exe" 2>/dev/null
+else
+  echo "could not build the wait probe"
+fi

@@ -41,8 +41,7 @@ add_custom_command(OUTPUT ${ZEMK_WINDOWS_ICON}
 add_custom_target(zemk_windows_icon DEPENDS ${ZEMK_WINDOWS_ICON})
 
 set(ZEMK_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
-# zemk-replay's output handling is written for POSIX systems only so far.
-set(ZEMK_WINDOWS_WITH_REPLAY OFF)
+option(ZEMK_WINDOWS_WITH_REPLAY "Cross-compile zemk-replay.exe with the Windows game" ON)
 set(windows_byproducts ${ZEMK_WINDOWS_DIR}/ZEMK.exe)
 if(ZEMK_WINDOWS_WITH_REPLAY)
   list(APPEND windows_byproducts ${ZEMK_WINDOWS_DIR}/zemk-replay.exe)

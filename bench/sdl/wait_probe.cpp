@@ -1,7 +1,12 @@
 // Measures how long the desktop host's waits really last: SpinDelay of n Pause
 // units (25 n delay units, n ms) against the wall clock, and the CPU time a wait burns.
-// Built and run by bench/sdl_desktop_measure.sh against the build's libraries.
+// Built and run by bench/sdl_desktop_measure.sh against the build's libraries, and
+// for Windows by bench/windows_wine_measure.sh (the target zemk-wait-probe of windows/).
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +22,19 @@
 namespace {
 
 double CpuSeconds() {
+#if defined(_WIN32)
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  auto seconds = [](FILETIME t) {
+    return static_cast<double>(static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+#else
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+#endif
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "platform/host_common/screen_blit.h"
 #include "platform/host_sdl/quiet_stderr.h"
 #include "platform/host_sdl/sdl_audio.h"
+#if defined(_WIN32)
+#include "platform/host_sdl/windows/message_wait.h"
+#endif
 
 namespace sdl_host {
 
@@ -147,10 +150,15 @@ void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
   }
   const uint64_t now = NowNs();
   if (now >= deadline_ns) return;
+#if defined(_WIN32)
+  // SDL's timed wait sets a window timer there, which lasts 10 ms at least.
+  if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) WaitForMessages(deadline_ns - now);
+#else
   // SDL waits in whole milliseconds; the rest of the time is slept precisely.
   const auto ms = static_cast<int>((deadline_ns - now) / host::kMillisecond);
   if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) != 0) return;
   host::SleepUntil(SteadyNs(deadline_ns));
+#endif
 }
 
 void SdlHost::Frontend::ToggleFullscreen() {

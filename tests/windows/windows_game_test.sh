@@ -2,7 +2,8 @@
 # The Windows game from zemk-windows.zip under wine on a private X server: the zip's
 # contents; a window named ZEMK with the blue title at the whole-number scale; Alt+Enter
 # to the whole screen and back; keys
-# through credits, skill and taunt to the field, where Up moves the tank one cell;
+# through credits, skill and taunt to the field, where Up moves the tank one cell and a
+# key held while the window loses the focus is let go;
 # Esc Y ends with 1 and one line about the missing sound; closing the window and
 # Ctrl+Break end with 255; ZEMKLAUNCH.exe in that folder starts the game and ends with 0.
 # Usage: windows_game_test.sh zemk-windows.zip X11_PROBE     Exit 77 (skipped) without wine or Xvfb.
@@ -95,6 +96,22 @@ press space
 wait_tank "$window" 10 +559+369 || die "the field with the tank in its start cell never showed (tank at ${tank:-nowhere})"
 press Up
 wait_tank "$window" 5 +559+313 || fail "Up did not move the tank one cell up (tank at ${tank:-nowhere})"
+# Focus lost while a key is held: the game lets go of it. Left is held on the keyboard
+# itself (the window has the X focus), then the focus goes to the root window: the tank
+# takes its one step, to the cell up-left of the start that never holds a bomb, where
+# the key's repeats would otherwise carry it on.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool keydown Left 2>/dev/null
+sleep 0.2
+xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ {print $4}')" 2>/dev/null
+sleep 1.5
+tank=$(tank_at "$window")
+xdotool keyup Left 2>/dev/null
+[ "$tank" = +503+313 ] || fail "Left held while the focus went moved the tank to ${tank:-nowhere}, not one cell"
+# Back to the game as a player comes back: wine makes the window active again on a click.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool mousemove --window "$window" 100 100 click 1 2>/dev/null
+sleep 0.3
 press Escape
 sleep 1
 press y

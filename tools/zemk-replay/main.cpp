@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
   // Lines end in "\n" as everywhere else, and a key script on standard input is read as it is.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   std::ios::sync_with_stdio(false);

@@ -1,13 +1,10 @@
 #include "tools/zemk-replay/output_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "platform/host_scripted/message_text.h"
 
 namespace replay {
 
@@ -17,7 +14,9 @@ constexpr size_t kBufferBytes = 1 << 16;
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = write(fd, data, size);
+    // Windows' C library takes an unsigned int count.
+    const auto chunk = static_cast<unsigned>(std::min<size_t>(size, 1u << 30));
+    auto n = write(fd, data, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     data += n;
@@ -37,7 +36,7 @@ bool OutputWriter::Start(std::string& error) {
   }
   std::string why;
   if (!temp_.Create(TempFolderFor(target_), why)) {
-    error = "cannot write " + scripted::Quoted(target_.name, std::string::npos) + ": " + why;
+    error = CannotWrite(target_.name, why);
     return false;
   }
   fd_ = temp_.fd();
@@ -69,7 +68,7 @@ bool OutputWriter::Flush() {
 // Another name of the file keeps seeing it: the finished contents are copied over
 // the old ones rather than renamed over the name.
 bool OutputWriter::CopyIntoPlace() {
-  int to = open(target_.path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  int to = OpenToRewrite(target_.path);
   if (to < 0) return Fail(errno);
   if (lseek(fd_, 0, SEEK_SET) < 0) {
     close(to);
@@ -77,7 +76,7 @@ bool OutputWriter::CopyIntoPlace() {
   }
   std::string chunk(kBufferBytes, '\0');
   for (;;) {
-    ssize_t n = read(fd_, chunk.data(), chunk.size());
+    auto n = read(fd_, chunk.data(), static_cast<unsigned>(chunk.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || (n > 0 && !WriteAll(to, chunk.data(), static_cast<size_t>(n)))) {
       Fail(errno);
@@ -91,31 +90,22 @@ bool OutputWriter::CopyIntoPlace() {
   return true;
 }
 
-bool OutputWriter::SetModeAndOwner() {
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return Fail(errno);
-  // Only root can give a file away; for anyone else the replaced file becomes theirs,
-  // as any file they write does.
-  if ((st.st_uid != target_.uid || st.st_gid != target_.gid) && fchown(fd_, target_.uid, target_.gid) != 0 &&
-      errno != EPERM)
-    return Fail(errno);
-  if (fchmod(fd_, target_.mode) != 0) return Fail(errno);
-  return true;
-}
-
 bool OutputWriter::Finish(std::string& error) {
   auto fail = [&] {
-    error = "cannot write " + scripted::Quoted(target_.name, std::string::npos) + ": " + std::strerror(errno_);
+    error = CannotWrite(target_.name, std::strerror(errno_));
     temp_.Remove();
     return false;
   };
   if (!Flush()) return fail();
   if (target_.kind == OutputTarget::Direct) return true;
   if (target_.in_place) return CopyIntoPlace() || fail();
-  if (target_.kind == OutputTarget::ExistingFile && !SetModeAndOwner()) return fail();
+  if (target_.kind == OutputTarget::ExistingFile && !KeepModeAndOwner(fd_, target_)) {
+    Fail(errno);
+    return fail();
+  }
   std::string why;
   if (!temp_.RenameTo(target_.path, why)) {
-    error = "cannot write " + scripted::Quoted(target_.name, std::string::npos) + ": " + why;
+    error = CannotWrite(target_.name, why);
     return false;
   }
   return true;

@@ -29,7 +29,6 @@ class OutputWriter {
   bool Flush();
   bool Fail(int error_number);
   bool CopyIntoPlace();
-  bool SetModeAndOwner();
 
   OutputTarget& target_;
   TempFile temp_;

@@ -1,6 +1,7 @@
 // A temporary file that an output is written to before it takes the output's place.
-// It is removed unless it was renamed into place, also when SIGINT, SIGTERM, SIGHUP
-// or SIGQUIT ends the program while it exists.
+// It is removed unless it was renamed into place, also when the program is ended
+// while it exists: by SIGINT, SIGTERM, SIGHUP or SIGQUIT (temp_file_posix.cpp), or on
+// Windows by Ctrl+C, Ctrl+Break or the console closing (temp_file_windows.cpp).
 #pragma once
 
 #include <string>
@@ -19,7 +20,8 @@ class TempFile {
   bool Create(const std::string& dir, std::string& error);
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
-  // Closes the file and renames it to target. On failure the file is removed.
+  // Closes the file and renames it to target, replacing a file there (on Windows
+  // keeping that file's attributes and access rights). On failure the file is removed.
   bool RenameTo(const std::string& target, std::string& error);
   // Closes and removes the file, if there is one.
   void Remove();
