@@ -10,7 +10,7 @@ machine::Machine& M() { return machine::TheMachine(); }
 constexpr uint32_t PitHz = 1193181;
 
 // One number for one place in the program that looks at the keyboard.
-uint64_t SiteOf(const std::source_location& where) {
+uint64_t SiteOf(const PollSite& where) {
   uint64_t h = 1469598103934665603ull;
   for (uint64_t part : {static_cast<uint64_t>(reinterpret_cast<uintptr_t>(where.file_name())),
                         static_cast<uint64_t>(where.line()), static_cast<uint64_t>(where.column())})
@@ -25,13 +25,13 @@ void StartConsole() {
   DelayLoopCount = 65535 / 55;
 }
 
-uint8_t ReadScanCode(std::source_location where) {
+uint8_t ReadScanCode(PollSite where) {
   M().Advance(machine::IoAccessNs);
   M().host().OnPoll(SiteOf(where));
   return M().keyboard.LastByte();
 }
 
-bool KeyWaiting(std::source_location where) {
+bool KeyWaiting(PollSite where) {
   M().Advance(machine::IoAccessNs);
   M().host().OnPoll(SiteOf(where));
   return M().keyboard.KeyWaiting();

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "platform/poll_site.h"
 
 extern uint32_t RandomSeed;      // 0 at program start
 extern uint16_t DelayLoopCount;  // set once by the delay calibration
@@ -16,9 +17,9 @@ void StartConsole();
 // The byte last delivered by the keyboard controller (port 60h): make code
 // while a key is down, make + 128 after its release. Does not wait or consume.
 // `where` tells a host which look of the game's loop this is; callers leave it out.
-uint8_t ReadScanCode(std::source_location where = std::source_location::current());
+uint8_t ReadScanCode(PollSite where = PollSite::current());
 // True when the BIOS buffer holds a key or the second half of an extended key is pending.
-bool KeyWaiting(std::source_location where = std::source_location::current());
+bool KeyWaiting(PollSite where = PollSite::current());
 // Next character, waiting if there is none; extended keys give 0, then their scan code.
 // After Ctrl-Break the next call ends the program with exit code 255.
 uint8_t TakeKey();
