@@ -64,7 +64,7 @@ void SleepUntil(uint64_t deadline_ns) {
       return;
     }
   }
-  Sleep(static_cast<DWORD>(wait / 1'000'000));
+  Sleep(static_cast<DWORD>((wait + 999'999) / 1'000'000));  // rounded up: never early
 #elif defined(__unix__) || defined(__APPLE__)
   // steady_clock is CLOCK_MONOTONIC on these systems.
   timespec at{};
