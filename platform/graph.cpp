@@ -167,7 +167,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
   mode = VGAHi;
   machine::FrameBuffer& screen = machine::TheMachine().screen;
   screen.Clear();
-  screen.SetBackground(0);
+  machine::TheMachine().SetBackground(0);
   // Every setting back to its default; a failure not yet read stays readable.
   gfx::State& g = Graph();
   const int pending = g.result;
@@ -207,7 +207,7 @@ const char* GraphErrorMsg(int code) {
 
 void SetBkColor(int color) {
   if (color < 0 || color > 15) return;
-  machine::TheMachine().screen.SetBackground(static_cast<uint8_t>(color));
+  machine::TheMachine().SetBackground(static_cast<uint8_t>(color));
 }
 
 void ClearViewPort() {

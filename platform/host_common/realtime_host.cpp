@@ -126,12 +126,16 @@ void RealTimeHost::DeliverKeys(uint64_t now) {
 // and a black frame would only hold the first real picture back by a frame.
 bool RealTimeHost::NeedsPresent() {
   if (m_.screen.changes == 0) return false;
-  return !presented_once_ || m_.screen.changes != presented_changes_ || front_.NeedsRedraw();
+  const machine::FrameBuffer& shown = Shown();
+  return !presented_once_ || &shown != presented_source_ || shown.changes != presented_changes_ ||
+         front_.NeedsRedraw();
 }
 
 void RealTimeHost::Present(uint64_t now) {
-  front_.Present(m_.screen);
-  presented_changes_ = m_.screen.changes;
+  const machine::FrameBuffer& shown = Shown();
+  front_.Present(shown);
+  presented_source_ = &shown;
+  presented_changes_ = shown.changes;
   presented_once_ = true;
   last_present_ns_ = now;
 }
@@ -148,6 +152,8 @@ void RealTimeHost::PresentNow() {
 uint64_t RealTimeHost::NextDue(bool keys_may_go) {
   uint64_t due = UINT64_MAX;
   if (NeedsPresent()) due = presented_once_ ? last_present_ns_ + front_.FrameNs() : 0;
+  // A history playing back shows its next picture then (machine time is wall time here).
+  due = std::min(due, m_.history.NextChangeAfter(m_.screen, m_.Now()));
   if (keys_may_go) {
     if (!keys_.empty()) due = std::min(due, next_key_ns_);
     due = std::min(due, typematic_.NextNs());  // machine time is wall time here

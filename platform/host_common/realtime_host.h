@@ -122,6 +122,8 @@ class RealTimeHost final : public machine::Host, private InputSink {
 
   void Pump(uint64_t now);
   void DeliverKeys(uint64_t now);
+  // What a viewer sees now.
+  const machine::FrameBuffer& Shown() { return m_.Shown(m_.Now()); }
   bool NeedsPresent();
   void MaybePresent(uint64_t now);
   void Present(uint64_t now);
@@ -146,6 +148,7 @@ class RealTimeHost final : public machine::Host, private InputSink {
   uint64_t last_pump_ns_ = 0;
   bool pumped_ = false;
 
+  const machine::FrameBuffer* presented_source_ = nullptr;  // the screen or a picture of its history
   uint64_t presented_changes_ = 0;
   bool presented_once_ = false;
   uint64_t last_present_ns_ = 0;

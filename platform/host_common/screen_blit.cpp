@@ -73,7 +73,7 @@ void FillBorders(const PixelTarget& target, const Viewport& viewport, uint32_t b
 
 ShownScreen::Rows ShownScreen::Update(const machine::FrameBuffer& screen) {
   Rows rows;
-  if (!valid_ || background_ != screen.background) {
+  if (!valid_ || source_ != &screen || background_ != screen.background) {
     rows = {0, ScreenHeight - 1};
   } else {
     for (int y = 0; y < ScreenHeight; ++y) {
@@ -83,6 +83,7 @@ ShownScreen::Rows ShownScreen::Update(const machine::FrameBuffer& screen) {
       }
     }
   }
+  source_ = &screen;
   shown_changes_ = screen.changes;
   background_ = screen.background;
   valid_ = true;

@@ -49,13 +49,15 @@ class ShownScreen {
     int first = 0, last = -1;  // inclusive; empty when last < first
     bool empty() const { return last < first; }
   };
-  // The rows of the screen that changed since they were last shown; records them as shown.
+  // The rows of the screen that changed since they were last shown; records them as
+  // shown. A screen other than the one shown last counts as changed everywhere.
   Rows Update(const machine::FrameBuffer& screen);
   // Whatever is shown is lost (new surface, exposed window): all rows count as changed.
   void Forget() { valid_ = false; }
 
  private:
-  uint64_t shown_changes_ = 0;  // the screen's change count when it was last shown
+  const machine::FrameBuffer* source_ = nullptr;  // the screen shown last
+  uint64_t shown_changes_ = 0;  // its change count when it was shown
   uint8_t background_ = 0;
   bool valid_ = false;
 };

@@ -13,8 +13,10 @@ void ScriptedHost::AddCapture(uint64_t t_ns, std::function<void()> action) {
 }
 
 void ScriptedHost::Begin() {
-  std::stable_sort(captures_.begin(), captures_.end(),
-                   [](const Capture& a, const Capture& b) { return a.t_ns < b.t_ns; });
+  // In time order, those of one time in the order they were added. An insertion sort:
+  // there are few, and it is small in the browser build.
+  for (size_t i = 1; i < captures_.size(); ++i)
+    for (size_t j = i; j > 0 && captures_[j].t_ns < captures_[j - 1].t_ns; --j) std::swap(captures_[j], captures_[j - 1]);
   last_poll_ns_ = m_.Now();
   RunDue();
 }

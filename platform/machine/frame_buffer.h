@@ -19,6 +19,7 @@ struct FrameBuffer {
   std::array<uint8_t, ScreenWidth * ScreenHeight> pixels{};
   uint8_t background = 0;  // standard colour shown for index 0
   uint64_t changes = 0;    // grows on every change a viewer could see
+  uint64_t drawn = 0;      // pixels changed one by one (a clear or a new background not counted)
   // For each row, the value of `changes` at its last change, so a viewer can tell
   // which rows changed since it last looked.
   std::array<uint64_t, ScreenHeight> row_changed{};
@@ -30,6 +31,7 @@ struct FrameBuffer {
     if (p != index) {
       p = index;
       row_changed[static_cast<size_t>(y)] = ++changes;
+      ++drawn;
     }
   }
   void Clear() {

@@ -6,6 +6,7 @@ Machine::Machine() { Reset(); }
 
 void Machine::Reset() {
   screen = FrameBuffer{};
+  history.Reset();
   keyboard.Reset();
   opl.Reset();
   opl_present = true;
@@ -21,6 +22,7 @@ void Machine::Reset() {
 
 void Machine::Advance(uint64_t ns) {
   now_ns_ += ns;
+  history.TimePassed(now_ns_);
   if (now_ns_ >= next_due_ns_ && host_ != nullptr) host_->OnDue();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/machine/frame_buffer.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/opl2.h"
+#include "platform/machine/screen_history.h"
 #include "platform/machine/sound_event.h"
 
 namespace machine {
@@ -72,6 +73,7 @@ class Machine {
   void Reset();
 
   FrameBuffer screen;
+  ScreenHistory history;  // what a viewer saw while the program drew in one instant
   Keyboard keyboard;
   Opl2 opl;
   bool opl_present = true;   // false: nothing answers 388h/389h, both read FFh
@@ -79,6 +81,15 @@ class Machine {
   bool speaker_on = false;
 
   uint64_t Now() const { return now_ns_; }
+  // The graphics library's way to change the background colour, so that the
+  // history sees every change.
+  void SetBackground(uint8_t color) {
+    history.BeforeBackgroundChange(screen, color, now_ns_);
+    screen.SetBackground(color);
+  }
+  // What a viewer sees at machine time t: the screen, or a picture of the history
+  // while it plays back.
+  const FrameBuffer& Shown(uint64_t t_ns) { return history.Shown(screen, t_ns); }
   // Moves machine time forward (never back), calling the host when a due time is passed.
   void Advance(uint64_t ns);
   void AdvanceTo(uint64_t t_ns) {

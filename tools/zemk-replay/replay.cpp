@@ -256,8 +256,11 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
     if (write_error.empty() && !WriteOutput(target, bytes, error)) write_error = error;
   };
   for (size_t i = 0; i < options.shots.size(); ++i)
-    host.AddCapture(options.shots[i].ms * scripted::NsPerMs,
-                    [&m, &write, &target = plan.shots[i]] { write(target, scripted::EncodePng(m.screen)); });
+    host.AddCapture(options.shots[i].ms * scripted::NsPerMs, [&m, &write, &target = plan.shots[i],
+                                                              t = options.shots[i].ms * scripted::NsPerMs] {
+      // What a viewer saw at that time; a shot after the program's end shows its last screen.
+      write(target, scripted::EncodePng(m.Now() >= t ? m.Shown(t) : m.screen));
+    });
   for (size_t i = 0; i < options.states.size(); ++i)
     host.AddCapture(options.states[i].ms * scripted::NsPerMs,
                     [&write, &target = plan.states[i]] { write(target, StateJson()); });
