@@ -40,21 +40,28 @@ void QuietWatch::Rendered(const int16_t* samples, size_t count) {
 }
 
 AudioPump::AudioPump(int rate)
-    : rate_(rate), renderer_(rate), clock_(rate, kLatencyNs, kToleranceNs), quiet_(static_cast<uint64_t>(rate) / 4) {}
+    : rate_(rate), clock_(rate, kLatencyNs, kToleranceNs), quiet_(static_cast<uint64_t>(rate) / 4) {}
 
-void AudioPump::SetDeviceBuffer(uint64_t buffer_samples) {
+AudioPump::~AudioPump() = default;
+
+void AudioPump::Prepare(uint64_t buffer_samples) {
+  renderer_ = std::make_unique<machine::SoundRenderer>(rate_);
   const auto buffer_ns = static_cast<int64_t>(buffer_samples * 1'000'000'000 / static_cast<uint64_t>(rate_));
   clock_ = AudioClock(rate_, std::max(kLatencyNs, buffer_ns + kMarginNs), kToleranceNs);
 }
 
 void AudioPump::Fill(int16_t* out, size_t count, int64_t wall_ns) {
-  const uint64_t rendered = renderer_.RenderedSamples();
+  if (!renderer_) {  // not prepared: nothing can sound yet
+    std::fill(out, out + count, int16_t{0});
+    return;
+  }
+  const uint64_t rendered = renderer_->RenderedSamples();
   clock_.Sync(wall_ns, rendered);
   bool queued = false;
   machine::SoundEvent event;
   while (queue_.Pop(event)) {
     event.time_ns = clock_.StreamTime(event.time_ns);
-    renderer_.Queue(event);
+    renderer_->Queue(event);
     queued = true;
   }
   const bool events_ahead =
@@ -65,7 +72,7 @@ void AudioPump::Fill(int16_t* out, size_t count, int64_t wall_ns) {
     clock_.Skipped(count);
     return;
   }
-  renderer_.Render(out, count);
+  renderer_->Render(out, count);
   quiet_.Rendered(out, count);
 }
 

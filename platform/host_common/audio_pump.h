@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/machine/sound_render.h"
 
@@ -68,9 +69,13 @@ class AudioPump {
   static constexpr int64_t kMarginNs = 15'000'000;
 
   explicit AudioPump(int rate = machine::SampleRate);
+  ~AudioPump();
 
-  // The device renders `buffer_samples` per callback: the latency grows to cover it.
-  void SetDeviceBuffer(uint64_t buffer_samples);
+  // Before the first Fill: the device renders `buffer_samples` per callback (the
+  // latency grows to cover it). Sets up the renderer, whose filters take a few
+  // milliseconds to compute, so that a host can take events from the very start and
+  // pay for the renderer only when its device opens.
+  void Prepare(uint64_t buffer_samples);
   // Where the game thread pushes its sound events.
   machine::SoundSink& Sink() { return queue_; }
   // Audio thread: the next `count` samples, for a callback made at wall time `wall_ns`.
@@ -81,7 +86,7 @@ class AudioPump {
  private:
   int rate_;
   machine::SoundEventQueue queue_;
-  machine::SoundRenderer renderer_;
+  std::unique_ptr<machine::SoundRenderer> renderer_;
   AudioClock clock_;
   QuietWatch quiet_;
 };

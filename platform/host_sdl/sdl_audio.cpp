@@ -36,7 +36,7 @@ bool SdlAudio::Open() {
     error_ = SDL_GetError();
     return false;
   }
-  pump_.SetDeviceBuffer(have.samples);
+  pump_.Prepare(have.samples);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }

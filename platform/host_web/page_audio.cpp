@@ -25,7 +25,7 @@ void PageAudio::Push(const machine::SoundEvent& event) {
 void PageAudio::Start(int rate) {
   if (pump_) return;
   pump_.emplace(rate);
-  pump_->SetDeviceBuffer(static_cast<uint64_t>(block_));
+  pump_->Prepare(static_cast<uint64_t>(block_));
   // The state so far, at the stream's first sample: the notes' keys last, once
   // their instruments and frequencies are in place.
   machine::SoundSink& sink = pump_->Sink();

@@ -22,7 +22,7 @@ void Machine::Reset() {
 
 void Machine::Advance(uint64_t ns) {
   now_ns_ += ns;
-  history.TimePassed(now_ns_);
+  history.TimePassed(screen, now_ns_);
   if (now_ns_ >= next_due_ns_ && host_ != nullptr) host_->OnDue();
 }
 

@@ -19,9 +19,13 @@ void ScreenHistory::Reset() {
   picture_frame_ = SIZE_MAX;
 }
 
-void ScreenHistory::DropLoneBase() {
+void ScreenHistory::Forget() {
   base_.reset();
   holds_lone_base_ = false;
+  frames_ = {};
+  bytes_ = 0;
+  picture_.reset();
+  picture_frame_ = SIZE_MAX;
 }
 
 void ScreenHistory::BeforeBackgroundChange(const FrameBuffer& screen, uint8_t background, uint64_t now_ns) {
@@ -80,7 +84,10 @@ size_t ScreenHistory::FrameIndexAt(const FrameBuffer& live, uint64_t t_ns) const
 
 const FrameBuffer& ScreenHistory::Shown(const FrameBuffer& live, uint64_t t_ns) {
   const size_t k = FrameIndexAt(live, t_ns);
-  if (k == frames_.size()) return live;
+  if (k == frames_.size()) {
+    if (!frames_.empty() && t_ns > instant_ns_) Forget();
+    return live;
+  }
   if (!picture_) picture_ = std::make_unique<FrameBuffer>();
   if (picture_frame_ == SIZE_MAX || k < picture_frame_) {
     // From the base again; every row counts as changed for a viewer that showed

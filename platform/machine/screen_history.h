@@ -33,12 +33,15 @@ class ScreenHistory {
   void Reset();
   // The background is about to change to `background`, at machine time now.
   void BeforeBackgroundChange(const FrameBuffer& screen, uint8_t background, uint64_t now_ns);
-  // Machine time has moved on: an instant with one background change needs no picture kept.
-  void TimePassed(uint64_t now_ns) {
-    if (holds_lone_base_ && now_ns != instant_ns_) DropLoneBase();
+  // Machine time has moved on: an instant with one background change needs no
+  // picture kept, and pictures the program has drawn over are let go.
+  void TimePassed(const FrameBuffer& live, uint64_t now_ns) {
+    if (now_ns == instant_ns_) return;
+    if (holds_lone_base_ || (!frames_.empty() && live.changes != live_changes_)) Forget();
   }
   // The picture a viewer sees at machine time t: a picture of the history while it
-  // plays, or the live screen.
+  // plays, or the live screen. Time never goes back: once the live screen shows, the
+  // pictures are let go.
   const FrameBuffer& Shown(const FrameBuffer& live, uint64_t t_ns);
   // When the picture shown next changes by itself; UINT64_MAX when the live screen shows.
   uint64_t NextChangeAfter(const FrameBuffer& live, uint64_t t_ns) const;
@@ -58,7 +61,8 @@ class ScreenHistory {
 
   // The frame showing at t, or frames_.size() when the live screen shows.
   size_t FrameIndexAt(const FrameBuffer& live, uint64_t t_ns) const;
-  void DropLoneBase();
+  // Lets every kept picture go.
+  void Forget();
 
   uint64_t instant_ns_ = UINT64_MAX;
   std::unique_ptr<FrameBuffer> base_;  // the screen at the instant's first background change

@@ -37,7 +37,7 @@ TEST_F(ScreenHistoryTest, PicturesOfOneInstantPlayInOrderForTheirDrawingTime) {
   ChangeBackground(5, t0);  // an empty cell: its picture shows for no time
   Draw(20, 50, 8);          // the next bomb
   ChangeBackground(4, t0);  // the row ends on red
-  history.TimePassed(t0 + 1);
+  history.TimePassed(*screen, t0 + 1);
 
   struct Case {
     uint64_t at;
@@ -62,14 +62,12 @@ TEST_F(ScreenHistoryTest, PicturesOfOneInstantPlayInOrderForTheirDrawingTime) {
   // Once every picture has had its time, the screen itself shows.
   EXPECT_EQ(&history.Shown(*screen, t0 + 150 * kPixel), screen.get());
   EXPECT_EQ(history.NextChangeAfter(*screen, t0 + 150 * kPixel), UINT64_MAX);
-  // Looking back shows the earlier picture again.
-  EXPECT_EQ(history.Shown(*screen, t0).background, 2);
 }
 
 TEST_F(ScreenHistoryTest, AChangeAloneOrSpreadOverTimeShowsNoPicture) {
   Draw(10, 300, 8);
   ChangeBackground(1, 1000);
-  history.TimePassed(2000);
+  history.TimePassed(*screen, 2000);
   EXPECT_EQ(&history.Shown(*screen, 2000), screen.get());
   // Changes at different times are seen as they happen.
   Draw(11, 300, 8);
