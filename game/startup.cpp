@@ -7,7 +7,6 @@
 #include "game/state.h"
 #include "intro/intro.h"
 #include "pictures/tank.h"
-#include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
 #include "sound/tone_driver.h"

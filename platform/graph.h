@@ -4,6 +4,7 @@
 // Every coordinate in the 16-bit range is accepted; drawing is clipped to the screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -90,6 +91,23 @@ void OutTextXY(int x, int y, std::string_view text);
 // font number, or a negative error code (also left for GraphResult).
 int RegisterBGIdriver(const void* driver);
 int RegisterBGIfont(const void* font);
+
+// The graphics drivers and stroked fonts linked into the program as data blocks,
+// in the graphics library's own block formats, for RegisterBGIdriver and RegisterBGIfont.
+struct EmbeddedBlock {
+  std::string_view name;  // the name the start-up prints when its registration fails
+  uint8_t* data;
+  size_t size;
+};
+extern const EmbeddedBlock CgaDriverBlock;
+extern const EmbeddedBlock EgaVgaDriverBlock;
+extern const EmbeddedBlock HercDriverBlock;
+extern const EmbeddedBlock AttDriverBlock;
+extern const EmbeddedBlock Pc3270DriverBlock;
+extern const EmbeddedBlock GothicFontBlock;
+extern const EmbeddedBlock SansSerifFontBlock;
+extern const EmbeddedBlock SmallFontBlock;
+extern const EmbeddedBlock TriplexFontBlock;
 
 // Current position, for callers that continue a drawing.
 int GetX();
