@@ -106,19 +106,25 @@ State& Graph() {
   return state;
 }
 
-void PlotPixel(int x, int y, uint8_t color) {
-  if (!machine::FrameBuffer::OnScreen(x, y)) return;
-  machine::TheMachine().screen.Set(x, y, static_cast<uint8_t>(color & 15));
+namespace {
+
+// The one write to the screen that PlotPixel and PlotRow make: the index keeps its
+// low four bits, as the four bit planes would.
+void WritePixel(machine::FrameBuffer& screen, Coord x, Coord y, uint8_t color) {
+  screen.Set(static_cast<int>(x), static_cast<int>(y), static_cast<uint8_t>(color & 15));
 }
 
-// The same write as PlotPixel for a run of one row, with the screen looked up once.
+}  // namespace
+
+void PlotPixel(int x, int y, uint8_t color) {
+  if (!machine::FrameBuffer::OnScreen(x, y)) return;
+  WritePixel(machine::TheMachine().screen, x, y, color);
+}
+
 void PlotRow(Coord y, Coord x1, Coord x2, uint8_t color) {
   if (y < 0 || y > MaxY) return;
-  x1 = std::max<Coord>(x1, 0);
-  x2 = std::min(x2, MaxX);
   machine::FrameBuffer& screen = machine::TheMachine().screen;
-  const auto c = static_cast<uint8_t>(color & 15);
-  for (Coord x = x1; x <= x2; ++x) screen.Set(static_cast<int>(x), static_cast<int>(y), c);
+  for (Coord x = std::max<Coord>(x1, 0); x <= std::min(x2, MaxX); ++x) WritePixel(screen, x, y, color);
 }
 
 void Plot(Coord x, Coord y, uint8_t color) {
@@ -302,7 +308,7 @@ void GetImage(int x1, int y1, int x2, int y2, void* image) {
 }
 
 void PutImage(int x, int y, const void* image, int op) {
-  if (image == nullptr) return;
+  if (image == nullptr || (op != CopyPut && op != XorPut)) return;
   const auto* in = static_cast<const uint8_t*>(image);
   const Coord w = gfx::ReadLe16(in);
   const Coord h = gfx::ReadLe16(in + 2);
@@ -315,16 +321,8 @@ void PutImage(int x, int y, const void* image, int op) {
     const uint8_t* row = pixels + (sy - y) * w;
     for (Coord sx = box.x1; sx <= box.x2; ++sx) {
       const uint8_t src = row[sx - x] & 15;
-      const uint8_t dst = screen.At(static_cast<int>(sx), static_cast<int>(sy));
-      uint8_t v;
-      switch (op) {
-        case CopyPut: v = src; break;
-        case XorPut: v = static_cast<uint8_t>(dst ^ src); break;
-        case 2: v = static_cast<uint8_t>(dst | src); break;   // or
-        case 3: v = static_cast<uint8_t>(dst & src); break;   // and
-        case 4: v = static_cast<uint8_t>(~src & 15); break;   // inverted copy
-        default: return;
-      }
+      const uint8_t v =
+          op == CopyPut ? src : static_cast<uint8_t>(screen.At(static_cast<int>(sx), static_cast<int>(sy)) ^ src);
       gfx::Plot(sx, sy, v);
     }
   }

@@ -49,7 +49,7 @@ constexpr int SmallFont = 2;
 constexpr int SansSerifFont = 3;
 constexpr int GothicFont = 4;
 
-// Put operations of PutImage.
+// Put operations of PutImage (the two the game uses; any other puts nothing).
 constexpr int CopyPut = 0;
 constexpr int XorPut = 1;
 

@@ -32,8 +32,6 @@ class PageFrontend final : public host::Frontend {
   // From now on this clock reads the machine's current time (a key script's run
   // handing over to the player).
   void ContinueFromMachineTime();
-  // The canvas lost its picture: the next picture is drawn whole.
-  void ForgetPicture() { shown_.Forget(); }
 
   // host::Frontend
   uint64_t NowNs() override;

@@ -90,7 +90,6 @@ class Machine {
   Host& host() { return *host_; }
   void AttachSound(SoundSink* sink) { sound_ = sink; }
   void EmitSound(const SoundEvent& event);
-  uint64_t SoundEvents() const { return sound_events_; }
 
   uint8_t PortIn(uint16_t port);
   void PortOut(uint16_t port, uint8_t value);

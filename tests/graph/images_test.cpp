@@ -74,6 +74,10 @@ TEST_F(RasterTest, PutImageCopiesAndXorOverAnIdenticalCopyLeavesIndexZero) {
   PutImage(400, 400, img.data(), XorPut);
   EXPECT_EQ(GetPixel(401, 400), Blue ^ Cyan);
   EXPECT_EQ(GetPixel(404, 403), Black);  // index 3 in the image over 3
+  // Any other operation puts nothing.
+  const uint64_t changes = Screen().changes;
+  for (int op : {-1, 2, 3, 4}) PutImage(400, 400, img.data(), op);
+  EXPECT_EQ(Screen().changes, changes);
 }
 
 TEST_F(RasterTest, PutImageClipsAtEveryEdge) {
