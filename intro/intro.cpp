@@ -37,7 +37,7 @@ void Intro() {
   SelectSkill();
 }
 
-// The title text in a new colour, light blue to yellow; drawn over itself it recolours it.
+// The title text in a new color, light blue to yellow; drawn over itself it recolors it.
 void FlashTitle() {
   SetColor(LightBlue + RandomBelow(6));
   OutTextXY(50, 200, "VELTRAMOSK");

@@ -6,7 +6,7 @@
 #include "platform/graph.h"
 
 // An eight-pointed star around the core square (x - s, y - s)..(x + s, y + s), filled in c.
-// The fill stops at any pixel of colour c already inside the outline; with s = 0 the
+// The fill stops at any pixel of color c already inside the outline; with s = 0 the
 // outline is the single pixel (x, y) and the fill, seeded on it, paints nothing.
 void DrawSpark(int16_t x, int16_t y, int16_t s, int16_t c) {
   MoveTo(x - s, y);
@@ -31,9 +31,9 @@ void DrawSpark(int16_t x, int16_t y, int16_t s, int16_t c) {
   FloodFill(x, y, c);
 }
 
-// A dark-grey ball centred on (x, y) with a white highlight, a three-coloured fuse
+// A dark-grey ball centred on (x, y) with a white highlight, a three-colored fuse
 // bending over to the right and a yellow-in-light-red spark at its end. Leaves yellow
-// as the colour and the solid fill, which the victory's closing messages rely on.
+// as the color and the solid fill, which the victory's closing messages rely on.
 void DrawBomb(int16_t x, int16_t y) {
   SetColor(DarkGray);
   Circle(x, y, Scale(75));

@@ -15,8 +15,8 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-// Colour arguments keep their low four bits, as the four bit planes would.
-uint8_t ColourIndex(int c) { return static_cast<uint8_t>(c & 15); }
+// Color arguments keep their low four bits, as the four bit planes would.
+uint8_t ColorIndex(int c) { return static_cast<uint8_t>(c & 15); }
 
 // Keeps a computed position inside the range of the int state it is stored in.
 int ClampToInt(Coord v) {
@@ -134,7 +134,7 @@ void Plot(Coord x, Coord y, uint8_t color) {
 
 uint8_t FillIndex() {
   const State& g = Graph();
-  return g.fill_pattern == EmptyFill ? uint8_t{0} : ColourIndex(g.fill_color);
+  return g.fill_pattern == EmptyFill ? uint8_t{0} : ColorIndex(g.fill_color);
 }
 
 void ThinLine(int x1, int y1, int x2, int y2, uint8_t color) { WideThinLine(x1, y1, x2, y2, color); }
@@ -168,7 +168,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
     Graph().result = grNotDetected;
     return;
   }
-  // 640 x 480 in 16 colours is the one mode offered, whatever mode was asked for.
+  // 640 x 480 in 16 colors is the one mode offered, whatever mode was asked for.
   driver = VGA;
   mode = VGAHi;
   machine::FrameBuffer& screen = machine::TheMachine().screen;
@@ -275,7 +275,7 @@ void Bar(int x1, int y1, int x2, int y2) {
   for (Coord y = box.y1; y <= box.y2; ++y) gfx::PlotRow(y, box.x1, box.x2, c);
 }
 
-void PutPixel(int x, int y, int color) { gfx::PlotPixel(x, y, gfx::ColourIndex(color)); }
+void PutPixel(int x, int y, int color) { gfx::PlotPixel(x, y, gfx::ColorIndex(color)); }
 
 int GetPixel(int x, int y) {
   if (!machine::FrameBuffer::OnScreen(x, y)) return 0;

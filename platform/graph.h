@@ -1,6 +1,6 @@
 // The graphics operations the game draws with, under their BGI names.
-// One global drawing state (colour, fill, line thickness, text style, current
-// position, background colour) over the machine's 640 x 480 x 16 frame buffer.
+// One global drawing state (color, fill, line thickness, text style, current
+// position, background color) over the machine's 640 x 480 x 16 frame buffer.
 // Every coordinate in the 16-bit range is accepted; drawing is clipped to the screen.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-// The 16 colours of the EGA/VGA palette, the values SetColor, SetBkColor,
+// The 16 colors of the EGA/VGA palette, the values SetColor, SetBkColor,
 // SetFillStyle, FloodFill and PutPixel take.
 enum Colors : int {
   Black,
@@ -32,7 +32,7 @@ enum Colors : int {
 // Driver and mode numbers.
 constexpr int16_t Detect = 0;
 constexpr int16_t VGA = 9;
-constexpr int16_t VGAHi = 2;  // 640 x 480, 16 colours
+constexpr int16_t VGAHi = 2;  // 640 x 480, 16 colors
 
 // Result codes of GraphResult.
 constexpr int grOk = 0;

@@ -57,7 +57,7 @@ void Plot(Coord x, Coord y, uint8_t color);
 // the screen looked up once.
 void PlotRow(Coord y, Coord x1, Coord x2, uint8_t color);
 
-// The colour a fill paints with under the current fill style.
+// The color a fill paints with under the current fill style.
 uint8_t FillIndex();
 
 // A line in the current thickness, both ends included.

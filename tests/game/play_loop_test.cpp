@@ -20,8 +20,8 @@ using play_test::RunPlay;
 using play_test::Snap;
 using Cell2 = std::pair<int, int>;
 
-int InBar(const Snap& s, int colour) {
-  return s.Count(colour, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
+int InBar(const Snap& s, int color) {
+  return s.Count(color, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
 }
 
 int Pitch(uint8_t small_cells) { return small_cells == 0 ? 56 : 28; }
@@ -212,7 +212,7 @@ void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }  // names 
 class NeighbourCount : public ::testing::TestWithParam<CountCase> {};
 
 // The status bar tells the bombs in the four cells next to the tank, each count in
-// its own colour and font; diagonal cells and the border beyond row 1 and column 1
+// its own color and font; diagonal cells and the border beyond row 1 and column 1
 // do not count.
 TEST_P(NeighbourCount, MessageMatchesTheCount) {
   const CountCase& k = GetParam();
@@ -225,17 +225,17 @@ TEST_P(NeighbourCount, MessageMatchesTheCount) {
   ASSERT_EQ(r.snaps.size(), 1u);
   const Snap& s = r.snaps[0];
   EXPECT_EQ(s.Counted(), k.count);
-  const int colours[] = {LightRed, LightGreen, Yellow, White};
+  const int colors[] = {LightRed, LightGreen, Yellow, White};
   for (int i = 0; i < 4; ++i) {
-    int n = InBar(s, colours[i]);
+    int n = InBar(s, colors[i]);
     if (i == k.count) {
-      EXPECT_GT(n, 0) << "colour " << colours[i];
+      EXPECT_GT(n, 0) << "color " << colors[i];
     } else {
-      EXPECT_EQ(n, 0) << "colour " << colours[i];
+      EXPECT_EQ(n, 0) << "color " << colors[i];
     }
   }
   // The 8x8 font at size 2 fills rows 440 to 455; the Triplex message starts higher.
-  const int c = colours[k.count];
+  const int c = colors[k.count];
   if (k.count == 0) {
     EXPECT_GT(s.Count(c, 9, 430, 620, 439), 0);
   } else {

@@ -101,7 +101,7 @@ TEST_F(RasterTest, LineRelMovesTheCurrentPositionAndLineLeavesIt) {
   EXPECT_EQ(GetY(), 16);
 }
 
-TEST_F(RasterTest, LinesDrawInTheCurrentColour) {
+TEST_F(RasterTest, LinesDrawInTheCurrentColor) {
   SetColor(LightBlue);
   Line(0, 0, 10, 0);
   SetColor(Black);

@@ -1,4 +1,4 @@
-// The title screen on the first start: its jingle, its colours and the keys that end it.
+// The title screen on the first start: its jingle, its colors and the keys that end it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,23 +66,23 @@ TEST(TitleScreen, JinglePlaysThreeFullCyclesThenAShortOneWithALongerRest) {
 
 // The generator's state at program start is 0 and nothing draws a random number
 // before the title; only the first new field seeds it from the clock.
-std::vector<uint32_t> TitleColoursFromSeedZero(int n) {
-  std::vector<uint32_t> colours;
+std::vector<uint32_t> TitleColorsFromSeedZero(int n) {
+  std::vector<uint32_t> colors;
   uint32_t seed = 0;
   for (int i = 0; i < n; ++i) {
     seed = seed * 134775813u + 1u;
-    colours.push_back(Rgb(LightBlue + static_cast<int>((uint64_t{seed} * 6) >> 32)));
+    colors.push_back(Rgb(LightBlue + static_cast<int>((uint64_t{seed} * 6) >> 32)));
   }
-  return colours;
+  return colors;
 }
 
-TEST(TitleScreen, ColoursOfTheFirstTitleAreTheSameWhateverTheTimeOfDay) {
+TEST(TitleScreen, ColorsOfTheFirstTitleAreTheSameWhateverTheTimeOfDay) {
   // One shot in the middle of each note of the first cycle and one in the rest after
   // it: the title flashes once before every note and once more before the rest.
   std::vector<double> shot_ms;
   for (size_t i = 0; i < kFullCycle.size(); ++i) shot_ms.push_back(NoteStart(i) + kFullCycle[i].ms / 2);
   shot_ms.push_back(NoteStart(kFullCycle.size()) + 250);
-  const std::vector<uint32_t> want = TitleColoursFromSeedZero(static_cast<int>(shot_ms.size()));
+  const std::vector<uint32_t> want = TitleColorsFromSeedZero(static_cast<int>(shot_ms.size()));
 
   for (const char* clock : {"00:00:00.00", "13:45:12.34"}) {
     SCOPED_TRACE(std::string("clock ") + clock);

@@ -37,7 +37,7 @@ class FaceTest : public test::MachineTest {
     SetFillStyle(EmptyFill, Black);
     Bar(270, 190, 370, 290);
   }
-  // Every pixel within radius r of (cx, cy) has colour c.
+  // Every pixel within radius r of (cx, cy) has color c.
   void ExpectDisc(int cx, int cy, int r, int c, const std::string& what) {
     for (int y = cy - r; y <= cy + r; ++y)
       for (int x = cx - r; x <= cx + r; ++x)
@@ -45,7 +45,7 @@ class FaceTest : public test::MachineTest {
           ASSERT_EQ(At(x, y), c) << what << " at (" << x << ", " << y << ")";
         }
   }
-  // The rows of column x between y1 and y2 that hold colour c, as "y,y,...".
+  // The rows of column x between y1 and y2 that hold color c, as "y,y,...".
   std::string RowsWith(int x, int y1, int y2, int c) {
     std::string rows;
     for (int y = y1; y <= y2; ++y)
@@ -124,7 +124,7 @@ TEST_F(FaceTest, LevelOneMouthIsALightRedDiscWithABlueRim) {
 
 // Brows and mouths are thick lines; a column through a line that is flatter than
 // steep crosses exactly three pixels of it.
-TEST_F(FaceTest, BrowsAndMouthsAreThreePixelsThickInTheirColours) {
+TEST_F(FaceTest, BrowsAndMouthsAreThreePixelsThickInTheirColors) {
   struct Case {
     int level;
     Draw draw;

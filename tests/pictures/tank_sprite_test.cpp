@@ -127,13 +127,13 @@ TEST_P(EachSprite, MarginsAreLightRedAndExactlyAsDeepAsGiven) {
   EXPECT_TRUE(row_drawn(py2));
 }
 
-// Colours at design points that tell the parts of the picture apart.
-TEST_P(EachSprite, PartsHaveTheirColours) {
+// Colors at design points that tell the parts of the picture apart.
+TEST_P(EachSprite, PartsHaveTheirColors) {
   const Sprite& s = GetParam();
   ShowAsCaptured(s);
   struct Point {
     const char* part;
-    int a, b, colour;
+    int a, b, color;
   };
   const Point points[] = {
       {"front left track end", 20, 20, Green},   {"rear right track end", 180, 180, Green},
@@ -146,7 +146,7 @@ TEST_P(EachSprite, PartsHaveTheirColours) {
       {"grille frame far corner", 150, 175, DarkGray}, {"barrel core", 100, 25, Cyan},
       {"beside the barrel", 80, 10, LightRed},
   };
-  for (const Point& p : points) EXPECT_EQ(Design(s, p.a, p.b), p.colour) << p.part;
+  for (const Point& p : points) EXPECT_EQ(Design(s, p.a, p.b), p.color) << p.part;
 }
 
 TEST_P(EachSprite, BarrelIsThreePixelsLitLeftShadedRight) {
@@ -191,7 +191,7 @@ TEST_F(TankSprite, GrilleLinesLieOnEvenScreenRowsAndColumns) {
     const Sprite* sprite;
     int x1, x2, y1, y2;  // frame
     std::vector<int> rows;
-    int beside;  // colour just left and right of the frame: hull, or the tracks' inner edges
+    int beside;  // color just left and right of the frame: hull, or the tracks' inner edges
   };
   const Grille grilles[] = {{&kLarge, 560, 580, 380, 385, {380, 382, 384}, LightGreen},
                             {&kSmall, 585, 595, 398, 400, {398, 400}, Green}};
@@ -212,7 +212,7 @@ TEST_F(TankSprite, GrilleLinesLieOnEvenScreenRowsAndColumns) {
   }
 }
 
-// XOR over an identical copy clears the rectangle to index 0, whatever colour
+// XOR over an identical copy clears the rectangle to index 0, whatever color
 // index 0 shows; nothing beyond the rectangle changes.
 TEST_P(EachSprite, XorPutOverACopyLeavesIndexZero) {
   const Sprite& s = GetParam();

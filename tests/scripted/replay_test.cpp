@@ -120,7 +120,7 @@ TEST(ReplayRun, LastLineTellsHowTheRunEnded) {
   EXPECT_THAT(run.LastLine(), testing::MatchesRegex("exit 255 at [0-9]+")) << run.out;
 }
 
-TEST(ReplayRun, ShotsAreFullScreensOfStandardColours) {
+TEST(ReplayRun, ShotsAreFullScreensOfStandardColors) {
   ReplayRun run = test::RunReplay({"--until", "300", "--shot", "0:start.png", "--shot", "100:a.png",
                                    "--shot", "100:b.png"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -190,13 +190,13 @@ TEST_F(SdlHostTest, WindowShowsTheScreenScaledAndLetterboxed) {
   ASSERT_EQ(vp.scale, 2);
   EXPECT_EQ(WindowPixel(vp.x, vp.y), 0xFFFF55u);
   EXPECT_EQ(WindowPixel(vp.x + 1, vp.y + 1), 0xFFFF55u);
-  EXPECT_EQ(WindowPixel(vp.x + 2, vp.y), 0xAA0000u);  // index 0 in the background colour
+  EXPECT_EQ(WindowPixel(vp.x + 2, vp.y), 0xAA0000u);  // index 0 in the background color
   EXPECT_EQ(WindowPixel(vp.x + 1279, vp.y + 959), 0x5555FFu);
   EXPECT_EQ(WindowPixel(vp.x - 1, vp.y), 0u);  // letterbox
   EXPECT_EQ(WindowPixel(700, vp.y - 1), 0u);
   EXPECT_EQ(WindowPixel(1399, 999), 0u);
 
-  // A new background recolours every index-0 pixel at the next frame.
+  // A new background recolors every index-0 pixel at the next frame.
   M().screen.SetBackground(1);
   Settle();
   EXPECT_EQ(WindowPixel(vp.x + 2, vp.y), 0x0000AAu);

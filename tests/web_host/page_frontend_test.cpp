@@ -135,7 +135,7 @@ TEST(PageFrontend, FocusLossReleasesTheHeldKey) {
 }
 
 // The credits wait for a key: the page sleeps nearly all the time, and the canvas
-// shows the screen exactly, index 0 in the background colour.
+// shows the screen exactly, index 0 in the background color.
 TEST(PageFrontend, AnIdlePageSleepsAndShowsTheScreen) {
   FakePage page;
   machine::Machine& m = machine::TheMachine();
