@@ -155,7 +155,7 @@ void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
   if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) WaitForMessages(deadline_ns - now);
 #else
   // SDL waits in whole milliseconds; the rest of the time is slept precisely.
-  const auto ms = static_cast<int>((deadline_ns - now) / host::kMillisecond);
+  const auto ms = static_cast<int>((deadline_ns - now) / host::Millisecond);
   if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) != 0) return;
   host::SleepUntil(SteadyNs(deadline_ns));
 #endif

@@ -37,7 +37,7 @@ void PageFrontend::PumpEvents(host::InputSink& sink) {
 void PageFrontend::WaitEvents(uint64_t deadline_ns) {
   if (!events_.empty()) return;
   const uint64_t now = NowNs();
-  const uint64_t until = std::min(deadline_ns, now + kMaxSleepNs);
+  const uint64_t until = std::min(deadline_ns, now + MaxSleepNs);
   page_.Sleep(until > now ? until - now : 0, true);
 }
 

@@ -53,8 +53,8 @@ TEST(OpeningScaleTest, LargestScaleWhoseFramedWindowFits) {
 
 // A target filled with a marker color, so untouched pixels show.
 struct Target {
-  static constexpr uint32_t kUntouched = 0xDEADBEEF;
-  Target(int w, int h, int pad = 3) : pixels(static_cast<size_t>((w + pad) * h), kUntouched) {
+  static constexpr uint32_t Untouched = 0xDEADBEEF;
+  Target(int w, int h, int pad = 3) : pixels(static_cast<size_t>((w + pad) * h), Untouched) {
     view = {pixels.data(), w + pad, w, h};
   }
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * view.pitch + x)]; }
@@ -95,7 +95,7 @@ TEST(DrawRowsTest, EachScreenPixelBecomesAScaledBlockInsideTheViewport) {
   };
   for (const Probe& p : probes) EXPECT_EQ(t.At(p.x, p.y), p.expected) << p.x << ", " << p.y;
   // The padding past the target's width is never written.
-  EXPECT_EQ(t.pixels[static_cast<size_t>(1400)], Target::kUntouched);
+  EXPECT_EQ(t.pixels[static_cast<size_t>(1400)], Target::Untouched);
 }
 
 TEST(DrawRowsTest, DrawsOnlyTheRowsAskedForAndClipsToTheTarget) {
@@ -104,12 +104,12 @@ TEST(DrawRowsTest, DrawsOnlyTheRowsAskedForAndClipsToTheTarget) {
   const PixelColors colors = TestColors(0);
   Target t(600, 400);  // smaller than the screen at scale 1
   host::DrawRows(*screen, colors, t.view, FitScreen(600, 400), 10, 12);
-  EXPECT_EQ(t.At(100, 9), Target::kUntouched);
+  EXPECT_EQ(t.At(100, 9), Target::Untouched);
   EXPECT_EQ(t.At(100, 10), colors[2]);
   EXPECT_EQ(t.At(99, 12), colors[0]);
   EXPECT_EQ(t.At(599, 11), colors[0]);
-  EXPECT_EQ(t.At(100, 13), Target::kUntouched);
-  EXPECT_EQ(t.pixels[static_cast<size_t>(11 * t.view.pitch + 600)], Target::kUntouched);
+  EXPECT_EQ(t.At(100, 13), Target::Untouched);
+  EXPECT_EQ(t.pixels[static_cast<size_t>(11 * t.view.pitch + 600)], Target::Untouched);
   // Rows below the target are skipped, not written past its end.
   Target small(640, 100, 0);
   host::DrawRows(*screen, colors, small.view, Viewport{}, 0, 479);

@@ -22,15 +22,15 @@ struct Note {
   int hz;
   double ms;
 };
-const std::vector<Note> kFullCycle = {{123, 240}, {131, 240}, {156, 240}, {165, 240},
+const std::vector<Note> FullCycle = {{123, 240}, {131, 240}, {156, 240}, {165, 240},
                                       {185, 240}, {165, 240}, {156, 240}, {131, 240},
                                       {123, 480}, {123, 240}, {131, 240}, {123, 360}};
-const std::vector<Note> kShortCycle(kFullCycle.begin(), kFullCycle.begin() + 9);
+const std::vector<Note> ShortCycle(FullCycle.begin(), FullCycle.begin() + 9);
 
 // Start of note i (0-based) of the first cycle, counted from the first note.
 double NoteStart(size_t i) {
   double t = 0;
-  for (size_t k = 0; k < i; ++k) t += kFullCycle[k].ms;
+  for (size_t k = 0; k < i; ++k) t += FullCycle[k].ms;
   return t;
 }
 
@@ -43,8 +43,8 @@ TEST(TitleScreen, JinglePlaysThreeFullCyclesThenAShortOneWithALongerRest) {
     const std::vector<Note>* notes;
     double rest_ms;  // silence after its last note
   };
-  const Cycle cycles[] = {{&kFullCycle, 500}, {&kFullCycle, 500}, {&kFullCycle, 500},
-                          {&kShortCycle, 1500}, {&kFullCycle, 500}};
+  const Cycle cycles[] = {{&FullCycle, 500}, {&FullCycle, 500}, {&FullCycle, 500},
+                          {&ShortCycle, 1500}, {&FullCycle, 500}};
   size_t i = 0;
   for (int c = 0; c < 5; ++c) {
     for (size_t n = 0; n < cycles[c].notes->size(); ++n, ++i) {
@@ -80,8 +80,8 @@ TEST(TitleScreen, ColorsOfTheFirstTitleAreTheSameWhateverTheTimeOfDay) {
   // One shot in the middle of each note of the first cycle and one in the rest after
   // it: the title flashes once before every note and once more before the rest.
   std::vector<double> shot_ms;
-  for (size_t i = 0; i < kFullCycle.size(); ++i) shot_ms.push_back(NoteStart(i) + kFullCycle[i].ms / 2);
-  shot_ms.push_back(NoteStart(kFullCycle.size()) + 250);
+  for (size_t i = 0; i < FullCycle.size(); ++i) shot_ms.push_back(NoteStart(i) + FullCycle[i].ms / 2);
+  shot_ms.push_back(NoteStart(FullCycle.size()) + 250);
   const std::vector<uint32_t> want = TitleColorsFromSeedZero(static_cast<int>(shot_ms.size()));
 
   for (const char* clock : {"00:00:00.00", "13:45:12.34"}) {
@@ -211,7 +211,7 @@ TEST(TitleScreen, StartsAgainFromItsFirstCycleAfterAnExplosion) {
       break;
     }
   }
-  EXPECT_EQ(notes_before_long_rest, 3 * kFullCycle.size() + kShortCycle.size()) << Describe(tones);
+  EXPECT_EQ(notes_before_long_rest, 3 * FullCycle.size() + ShortCycle.size()) << Describe(tones);
 }
 
 }  // namespace

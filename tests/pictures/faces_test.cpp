@@ -19,7 +19,7 @@ struct Expression {
   Draw draw;
 };
 
-const Expression kExpressions[] = {
+const Expression Expressions[] = {
     {1, DrawFaceLevel1}, {2, DrawFaceLevel2}, {3, DrawFaceLevel3}, {4, DrawFaceLevel4}};
 
 class FaceTest : public test::MachineTest {
@@ -55,7 +55,7 @@ class FaceTest : public test::MachineTest {
 };
 
 TEST_F(FaceTest, EveryExpressionStaysInsideTheFaceSquare) {
-  for (const Expression& e : kExpressions) {
+  for (const Expression& e : Expressions) {
     SCOPED_TRACE("level " + std::to_string(e.level));
     ClearViewPort();
     DrawFace();
@@ -150,7 +150,7 @@ TEST_F(FaceTest, BrowsAndMouthsAreThreePixelsThickInTheirColors) {
 }
 
 TEST_F(FaceTest, StraightAndSlantedMouthsHaveNoBlue) {
-  for (const Expression& e : {kExpressions[1], kExpressions[2]}) {
+  for (const Expression& e : {Expressions[1], Expressions[2]}) {
     SCOPED_TRACE("level " + std::to_string(e.level));
     ClearFaceSquare();
     DrawFace();
