@@ -16,7 +16,7 @@ namespace {
 __extension__ typedef __int128 Wide;
 
 // Color arguments keep their low four bits, as the four bit planes would.
-uint8_t ColorIndex(int c) { return static_cast<uint8_t>(c & 15); }
+uint8_t ColorIndex(int color) { return static_cast<uint8_t>(color & 15); }
 
 // Keeps a computed position inside the range of the int state it is stored in.
 int ClampToInt(Coord v) {
@@ -58,9 +58,11 @@ void MajorAxisLine(Coord u1, Coord v1, Coord u2, Coord v2, bool swap_axes, uint8
   }
 }
 
-// A one-pixel line, both ends included. The pixel set does not depend on which
-// end comes first: the walk always runs toward the larger major coordinate.
-void WideThinLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
+}  // namespace
+
+// The pixel set does not depend on which end comes first: the walk always runs
+// toward the larger major coordinate.
+void ThinLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
   // Nothing to do when the line's bounding box misses the screen.
   Box bounds = Corners(x1, y1, x2, y2);
   if (!ClipToScreen(bounds)) return;
@@ -80,6 +82,8 @@ void WideThinLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
     }
   }
 }
+
+namespace {
 
 constexpr Coord MaxImageBytes = 65535;
 constexpr Coord ImageHeaderBytes = 4;
@@ -137,18 +141,16 @@ uint8_t FillIndex() {
   return g.fill_pattern == EmptyFill ? uint8_t{0} : ColorIndex(g.fill_color);
 }
 
-void ThinLine(int x1, int y1, int x2, int y2, uint8_t color) { WideThinLine(x1, y1, x2, y2, color); }
-
 void StyledLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
-  WideThinLine(x1, y1, x2, y2, color);
+  ThinLine(x1, y1, x2, y2, color);
   if (Graph().thickness != 3) return;
   // A thick line is the thin one with a copy on each side across its major axis.
   const Coord adx = x2 > x1 ? x2 - x1 : x1 - x2;
   const Coord ady = y2 > y1 ? y2 - y1 : y1 - y2;
   const Coord ox = adx >= ady ? 0 : 1;
   const Coord oy = adx >= ady ? 1 : 0;
-  WideThinLine(x1 - ox, y1 - oy, x2 - ox, y2 - oy, color);
-  WideThinLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, color);
+  ThinLine(x1 - ox, y1 - oy, x2 - ox, y2 - oy, color);
+  ThinLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, color);
 }
 
 void ResetGraphicsLibrary() {
