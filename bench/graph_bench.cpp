@@ -26,8 +26,8 @@ void DrawGrid(bool small_cells) {
   if (small_cells) Line(45, 14, 45, 407);
 }
 
-// Every iteration repaints all 640 x 480 pixels: the colours alternate, and a
-// fill crosses pixels of any colour but the border's.
+// Every iteration repaints all 640 x 480 pixels: the colors alternate, and a
+// fill crosses pixels of any color but the border's.
 void BM_FloodFillWholeScreen(benchmark::State& state) {
   StartGraphics();
   int k = 0;

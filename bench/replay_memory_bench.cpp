@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint64_t kTenHoursMs = 10ull * 3600 * 1000;
+constexpr uint64_t TenHoursMs = 10ull * 3600 * 1000;
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
 double StatusBytes(const std::string& field) {
@@ -29,7 +29,7 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void TitleTenHours(benchmark::State& state) {
   replay::Options options;
-  options.until_ms = kTenHoursMs;
+  options.until_ms = TenHoursMs;
   double before = 0, peak = 0;
   for (auto _ : state) {
     std::istringstream in;
@@ -44,7 +44,7 @@ void TitleTenHours(benchmark::State& state) {
     peak = StatusBytes("VmHWM");
     if (outcome.status != 0 || outcome.exited) state.SkipWithError(("the run failed: " + err.str()).c_str());
   }
-  state.counters["virtual_h"] = static_cast<double>(kTenHoursMs) / 3.6e6;
+  state.counters["virtual_h"] = static_cast<double>(TenHoursMs) / 3.6e6;
   state.counters["peak_rss_MB"] = peak / 1e6;
   state.counters["growth_MB"] = (peak - before) / 1e6;
 }

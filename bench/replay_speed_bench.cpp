@@ -14,16 +14,16 @@ namespace {
 
 // The title plays a whole group of four cycles before its key, then the credits,
 // level 1 and the taunt; the first field is laid at 19.5 s, just after the taunt.
-constexpr const char* kIntroKeys =
+constexpr const char* IntroKeys =
     "15000 tap Space\n"
     "17000 tap Space\n"
     "18000 tap Enter\n"
     "19500 tap Space\n";
-constexpr uint64_t kFieldMs = 19'500;
+constexpr uint64_t FieldMs = 19'500;
 
 void Replay(benchmark::State& state, uint64_t until_ms) {
   replay::Options options;
-  options.keys_text = kIntroKeys;
+  options.keys_text = IntroKeys;
   options.until_ms = until_ms;
   replay::Outcome outcome;
   for (auto _ : state) {
@@ -40,8 +40,8 @@ void Replay(benchmark::State& state, uint64_t until_ms) {
   state.counters["skipped_pct"] = 100.0 * static_cast<double>(outcome.skipped_ns) / static_cast<double>(outcome.end_ns);
 }
 
-void Intro(benchmark::State& state) { Replay(state, kFieldMs + 100); }
-void IdleMinute(benchmark::State& state) { Replay(state, kFieldMs + 60'000); }
+void Intro(benchmark::State& state) { Replay(state, FieldMs + 100); }
+void IdleMinute(benchmark::State& state) { Replay(state, FieldMs + 60'000); }
 
 BENCHMARK(Intro)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleMinute)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -13,11 +13,11 @@
 #include "platform/host_common/program_runner.h"
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/sound_analysis.h"
 #include "platform/machine/sound_render.h"
 #include "platform/pc.h"
 #include "sound/notes.h"
 #include "sound/tone_driver.h"
+#include "tests/support/sound_analysis.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void BM_TonePitch(benchmark::State& state) {
     });
     // The steady middle of the tone, 200 ms from 200 ms after its start.
     auto steady = std::span<const int16_t>(samples).subspan(static_cast<size_t>(0.3 * Rate), static_cast<size_t>(0.2 * Rate));
-    measured = machine::FundamentalFrequency(steady, Rate, expected / 2, expected * 1.5);
+    measured = test::FundamentalFrequency(steady, Rate, expected / 2, expected * 1.5);
     benchmark::DoNotOptimize(measured);
   }
   state.counters["expected_hz"] = expected;
@@ -106,7 +106,7 @@ void BM_PlayNoteLength(benchmark::State& state) {
   uint16_t requested = 0;
   for (auto _ : state) {
     std::vector<int16_t> samples = Play(fm, [&] { PlayNote(0.24, chosen.octave, chosen.note); }, &requested);
-    machine::ToneSpan span = machine::MeasureToneSpan(samples, Rate, ExpectedHz(fm, requested));
+    test::ToneSpan span = test::MeasureToneSpan(samples, Rate, ExpectedHz(fm, requested));
     length_ms = span.Length() * 1000;
     benchmark::DoNotOptimize(length_ms);
   }

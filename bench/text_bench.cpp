@@ -21,9 +21,9 @@ void Prepare(int font, int size) {
 
 void BM_OutTextTriplexSize7(benchmark::State& state) {
   Prepare(TriplexFont, 7);
-  int colour = 0;
+  int color = 0;
   for (auto _ : state) {
-    SetColor(LightBlue + (colour++ % 6));
+    SetColor(LightBlue + (color++ % 6));
     OutTextXY(0, 200, Line40);
   }
 }
@@ -31,9 +31,9 @@ BENCHMARK(BM_OutTextTriplexSize7);
 
 void BM_OutTextBitmapSize2(benchmark::State& state) {
   Prepare(DefaultFont, 2);
-  int colour = 0;
+  int color = 0;
   for (auto _ : state) {
-    SetColor(LightBlue + (colour++ % 6));
+    SetColor(LightBlue + (color++ % 6));
     OutTextXY(0, 440, Line40);
   }
 }

@@ -66,7 +66,7 @@ void GameOverScreen() {
   ClearViewPort();
   for (uint8_t& cell : Minefield) cell = CellEmpty;
   SetBkColor(Black);
-  // White first, one pixel up and left, as the edge of the coloured texts.
+  // White first, one pixel up and left, as the edge of the colored texts.
   SetColor(White);
   OutTextXY(0, 259, "YOU'D BETTER PLAY SOMETHING SIMPLER !!!");
   OutTextXY(239, 209, "GAME OVER");

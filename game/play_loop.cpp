@@ -139,14 +139,14 @@ void QuitPrompt() {
 
 }  // namespace
 
-void StepPause(uint16_t n) {
+void StepPause(uint16_t ms) {
   if (SmallCells == 0) {
-    Pause(n);
+    Pause(ms);
   } else {
     // Small cells: the tone sounds for the first half of the step only.
-    Pause(n);
+    Pause(ms);
     ToneOff();
-    Pause(n);
+    Pause(ms);
   }
 }
 

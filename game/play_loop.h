@@ -5,4 +5,4 @@
 
 [[noreturn]] void PlayLoop();
 // The pause of one slide step: with small cells the tone sounds only for its first half.
-void StepPause(uint16_t n);
+void StepPause(uint16_t ms);

@@ -7,7 +7,6 @@
 #include "game/state.h"
 #include "intro/intro.h"
 #include "pictures/tank.h"
-#include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "platform/pc.h"
 #include "sound/tone_driver.h"
@@ -28,14 +27,14 @@ struct Registration {
 };
 
 // The linked-in drivers, then the stroked fonts, in the order they are made known.
-const Registration kRegistrations[] = {
+const Registration Registrations[] = {
     {CgaDriverBlock, false},  {EgaVgaDriverBlock, false}, {HercDriverBlock, false},
     {AttDriverBlock, false},  {Pc3270DriverBlock, false}, {GothicFontBlock, true},
     {SansSerifFontBlock, true}, {SmallFontBlock, true},   {TriplexFontBlock, true},
 };
 
 void RegisterLinkedBlocks() {
-  for (const Registration& r : kRegistrations) {
+  for (const Registration& r : Registrations) {
     int result = r.is_font ? RegisterBGIfont(r.block.data) : RegisterBGIdriver(r.block.data);
     if (result < 0) ReportGraphError(r.block.name);
   }

@@ -54,7 +54,7 @@ void PrizeJoke() {
 }
 
 // Every bomb of the field. With large cells the background flickers through random
-// colours after every cell; every row ends on red again.
+// colors after every cell; every row ends on red again.
 void RevealBombs() {
   for (int row = 1; row <= BoardRows(); ++row) {
     for (int col = 1; col <= BoardCols(); ++col) {
@@ -65,8 +65,8 @@ void RevealBombs() {
   }
 }
 
-// From here on the texts are yellow: no colour is set after the reveal, and the last
-// bomb drawn leaves yellow as the drawing colour. Intended.
+// From here on the texts are yellow: no color is set after the reveal, and the last
+// bomb drawn leaves yellow as the drawing color. Intended.
 void NextLevel() {
   if (SmallCells == 1 && ZoneMode == 'Z') {
     // The top level stays as it is.

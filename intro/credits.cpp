@@ -17,7 +17,7 @@ struct CreditRow {
 
 // Drawn in this order: some rows are drawn twice, slightly apart, to thicken a
 // name, fringe it or give it a shadow.
-constexpr CreditRow kRows[] = {
+constexpr CreditRow Rows[] = {
     {White, false, DefaultFont, 2, 160, 5, "SPECIAL THANKS TO"},
     {White, false, DefaultFont, 2, 100, 25, "THE CREATORS OF THE GAME"},
     {LightRed, false, DefaultFont, 2, 95, 45, "\"KLOPSIN\""},
@@ -53,7 +53,7 @@ void ShowCredits() {
   SetBkColor(Black);
   SetColor(White);
   SetTextStyle(DefaultFont, 0, 2);
-  for (const CreditRow& row : kRows) {
+  for (const CreditRow& row : Rows) {
     SetColor(row.color);
     if (row.restyle) SetTextStyle(row.font, 0, row.size);
     OutTextXY(row.x, row.y, row.text);

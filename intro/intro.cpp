@@ -20,11 +20,11 @@ struct PhraseNote {
 
 // The title's jingle: nine notes every cycle, then the three-note tail that
 // every fourth cycle leaves out.
-constexpr PhraseNote kPhrase[] = {
+constexpr PhraseNote Phrase[] = {
     {0.24, -1, 0}, {0.24, -1, 1}, {0.24, -1, 4}, {0.24, -1, 5}, {0.24, -1, 7}, {0.24, -1, 5},
     {0.24, -1, 4}, {0.24, -1, 1}, {0.48, -1, 0}, {0.24, -1, 0}, {0.24, -1, 1}, {0.36, -1, 0},
 };
-constexpr int kPhraseHead = 9;
+constexpr int PhraseHead = 9;
 
 void Play(const PhraseNote& n) { PlayNote(n.duration, n.octave, n.note); }
 
@@ -37,7 +37,7 @@ void Intro() {
   SelectSkill();
 }
 
-// The title text in a new colour, light blue to yellow; drawn over itself it recolours it.
+// The title text in a new color, light blue to yellow; drawn over itself it recolors it.
 void FlashTitle() {
   SetColor(LightBlue + RandomBelow(6));
   OutTextXY(50, 200, "VELTRAMOSK");
@@ -63,9 +63,9 @@ void ShowTitle() {
   for (;;) {
     // A key left over from the screen before does not end the title.
     FlushKeys();
-    for (int i = 0; i < kPhraseHead; ++i) {
+    for (int i = 0; i < PhraseHead; ++i) {
       FlashTitle();
-      Play(kPhrase[i]);
+      Play(Phrase[i]);
       if (KeyWaiting()) return;
     }
     FlashTitle();
@@ -73,13 +73,13 @@ void ShowTitle() {
       Pause(1000);
       TitleCycle = -1;
     } else {
-      Play(kPhrase[9]);
+      Play(Phrase[9]);
       if (KeyWaiting()) return;
       FlashTitle();
-      Play(kPhrase[10]);
+      Play(Phrase[10]);
       if (KeyWaiting()) return;
       FlashTitle();
-      Play(kPhrase[11]);
+      Play(Phrase[11]);
       if (KeyWaiting()) return;
       FlashTitle();
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint16_t kEnterScanCode = 28;
+constexpr uint16_t ScanEnter = 28;
 
 struct Level {
   char letter;
@@ -24,7 +24,7 @@ struct Level {
 };
 
 // Levels 1 to 4, chosen with the digit keys of scan codes 2 to 5.
-constexpr Level kLevels[] = {
+constexpr Level Levels[] = {
     {'A', 0, 'N', 2000, 30, DrawFaceLevel1},
     {'B', 0, 'Z', 1000, 30, DrawFaceLevel2},
     {'C', 1, 'N', 500, 30, DrawFaceLevel3},
@@ -37,7 +37,7 @@ struct Taunt {
 };
 
 // One taunt for each letter 'A' to 'D'.
-constexpr Taunt kTaunts[] = {
+constexpr Taunt Taunts[] = {
     {104, 220, "YOU'RE NOT AFRAID,ARE YOU ?"},
     {100, 220, "   PLAY AT YOUR OWN RISK"},
     {140, 230, " YOU ARE REALLY CRAZY"},
@@ -69,7 +69,7 @@ void SelectSkill() {
     FlushKeys();
     SkillScanCode = ReadScanCode();
     if (SkillScanCode >= 2 && SkillScanCode <= 5) {
-      const Level& level = kLevels[SkillScanCode - 2];
+      const Level& level = Levels[SkillScanCode - 2];
       if (SkillLetter != level.letter) {
         Beep(level.beep_units, level.beep_hz);
         SetFillStyle(EmptyFill, Black);
@@ -81,14 +81,14 @@ void SelectSkill() {
       ZoneMode = level.zone_mode;
       SkillLetter = level.letter;
     }
-    if (SkillScanCode == kEnterScanCode) break;
+    if (SkillScanCode == ScanEnter) break;
   }
 
   Beep(200, 500);
   ClearViewPort();
   SetBkColor(Blue);
   SetTextStyle(DefaultFont, 0, 2);
-  const Taunt& taunt = kTaunts[SkillLetter - 'A'];
+  const Taunt& taunt = Taunts[SkillLetter - 'A'];
   SetColor(LightRed);
   OutTextXY(taunt.x + 2, taunt.y + 2, taunt.text);
   SetColor(Yellow);

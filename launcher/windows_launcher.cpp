@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr char kClassName[] = "TForm1";
-constexpr char kCaption[] = "Form1";
-constexpr int kLeft = 323, kTop = 240, kWidth = 112, kHeight = 27;
+constexpr char ClassName[] = "TForm1";
+constexpr char Caption[] = "Form1";
+constexpr int FormLeft = 323, FormTop = 240, FormWidth = 112, FormHeight = 27;
 
 HFONT FormFont() {
   // "MS Sans Serif", height -11, default character set, no style.
@@ -42,10 +42,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   form_class.hInstance = instance;
   form_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // clBtnFace
-  form_class.lpszClassName = kClassName;
+  form_class.lpszClassName = ClassName;
   RegisterClassA(&form_class);
 
-  HWND form = CreateWindowExA(0, kClassName, kCaption, WS_OVERLAPPEDWINDOW, kLeft, kTop, kWidth, kHeight,
+  HWND form = CreateWindowExA(0, ClassName, Caption, WS_OVERLAPPEDWINDOW, FormLeft, FormTop, FormWidth, FormHeight,
                               nullptr, nullptr, instance, nullptr);
   HFONT font = FormFont();
   if (form != nullptr) {

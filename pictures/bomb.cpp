@@ -5,12 +5,14 @@
 #include "pictures/tank.h"
 #include "platform/graph.h"
 
-// An eight-pointed star around the core square (x - s, y - s)..(x + s, y + s), filled in c.
-// The fill stops at any pixel of colour c already inside the outline; with s = 0 the
-// outline is the single pixel (x, y) and the fill, seeded on it, paints nothing.
-void DrawSpark(int16_t x, int16_t y, int16_t s, int16_t c) {
+// An eight-pointed star filled in color: a core square reaching half_side from (x, y)
+// each way, two points on each of its sides, every stroke of the outline half_side long.
+// The fill stops at any pixel of that color already inside the outline; with half_side 0
+// the outline is the single pixel (x, y) and the fill, seeded on it, paints nothing.
+void DrawSpark(int16_t x, int16_t y, int16_t half_side, int16_t color) {
+  const int16_t s = half_side;
   MoveTo(x - s, y);
-  SetColor(c);
+  SetColor(color);
   LineRel(-s, -s);
   LineRel(s, 0);
   LineRel(0, -s);
@@ -27,13 +29,13 @@ void DrawSpark(int16_t x, int16_t y, int16_t s, int16_t c) {
   LineRel(0, -s);
   LineRel(-s, 0);
   LineRel(s, -s);
-  SetFillStyle(SolidFill, c);
-  FloodFill(x, y, c);
+  SetFillStyle(SolidFill, color);
+  FloodFill(x, y, color);
 }
 
-// A dark-grey ball centred on (x, y) with a white highlight, a three-coloured fuse
+// A dark-grey ball centred on (x, y) with a white highlight, a three-colored fuse
 // bending over to the right and a yellow-in-light-red spark at its end. Leaves yellow
-// as the colour and the solid fill, which the victory's closing messages rely on.
+// as the color and the solid fill, which the victory's closing messages rely on.
 void DrawBomb(int16_t x, int16_t y) {
   SetColor(DarkGray);
   Circle(x, y, Scale(75));

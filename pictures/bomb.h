@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-void DrawSpark(int16_t x, int16_t y, int16_t s, int16_t c);
+// An eight-pointed star around (x, y) in color; half_side is half the side of its core square.
+void DrawSpark(int16_t x, int16_t y, int16_t half_side, int16_t color);
 void DrawBomb(int16_t x, int16_t y);
 
 struct ScreenPoint {

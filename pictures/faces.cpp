@@ -1,11 +1,11 @@
 // The face of the skill selection: a yellow head with blue-rimmed eyes and a
 // two-pixel nose, and the four expressions drawn on top of it. Each picture is a
-// fixed order of operations: later fills stop at colours drawn before them.
+// fixed order of operations: later fills stop at colors drawn before them.
 #include "pictures/faces.h"
 
 #include "platform/graph.h"
 
-// The bare face. Entered with solid lines of thickness 1; leaves blue as the colour,
+// The bare face. Entered with solid lines of thickness 1; leaves blue as the color,
 // thickness 3, the pen that levels 1 and 4 draw their brows with, and the light-blue fill.
 void DrawFace() {
   SetColor(Yellow);
@@ -38,7 +38,7 @@ void DrawFaceLevel1() {
 
 namespace {
 
-// The head, eye colour and brow pen of DrawFace again; on a fresh face no pixel changes.
+// The head, eye color and brow pen of DrawFace again; on a fresh face no pixel changes.
 void RestoreFaceAndPen() {
   SetFillStyle(SolidFill, Yellow);
   FloodFill(320, 240, Yellow);

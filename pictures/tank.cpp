@@ -14,20 +14,23 @@ int16_t Scale(int16_t v) {
 
 namespace {
 
-// The screen pixel of design point (a, b).
-int PX(int16_t a) { return TankX + Scale(a); }
-int PY(int16_t b) { return TankY + Scale(b); }
+// The screen column and row of design point (x, y), the design's origin at TankX, TankY.
+int ScreenX(int16_t x) { return TankX + Scale(x); }
+int ScreenY(int16_t y) { return TankY + Scale(y); }
 
-void MoveToDesign(int16_t a, int16_t b) { MoveTo(PX(a), PY(b)); }
-void LineBy(int16_t c, int16_t d) { LineRel(Scale(c), Scale(d)); }
-// A line from design point (a, b) by the design offset (c, d).
-void LineFrom(int16_t a, int16_t b, int16_t c, int16_t d) {
-  MoveToDesign(a, b);
-  LineBy(c, d);
+void MoveToDesign(int16_t x, int16_t y) { MoveTo(ScreenX(x), ScreenY(y)); }
+// A line from the current position by the design offset (dx, dy).
+void LineBy(int16_t dx, int16_t dy) { LineRel(Scale(dx), Scale(dy)); }
+// A line from design point (x, y) by the design offset (dx, dy).
+void LineFrom(int16_t x, int16_t y, int16_t dx, int16_t dy) {
+  MoveToDesign(x, y);
+  LineBy(dx, dy);
 }
-void BarDesign(int16_t a1, int16_t b1, int16_t a2, int16_t b2) { Bar(PX(a1), PY(b1), PX(a2), PY(b2)); }
-void RectangleDesign(int16_t a1, int16_t b1, int16_t a2, int16_t b2) {
-  Rectangle(PX(a1), PY(b1), PX(a2), PY(b2));
+void BarDesign(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  Bar(ScreenX(x1), ScreenY(y1), ScreenX(x2), ScreenY(y2));
+}
+void RectangleDesign(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  Rectangle(ScreenX(x1), ScreenY(y1), ScreenX(x2), ScreenY(y2));
 }
 
 // The captured square of each board size: one pixel more than the cell pitch each way.
@@ -57,7 +60,7 @@ void DrawTank() {
 
   // The cross-shaped body: hull and the track sides between the ends.
   SetFillStyle(SolidFill, LightGreen);
-  FloodFill(PX(50), PY(50), Green);
+  FloodFill(ScreenX(50), ScreenY(50), Green);
 
   // The tracks' inner edges.
   SetColor(Green);
@@ -67,15 +70,15 @@ void DrawTank() {
   // The engine grille: lines on even screen columns and rows, so the odd-odd
   // pixels keep the hull's light green.
   SetColor(DarkGray);
-  for (int x = PX(50); x <= PX(150); ++x) {
+  for (int x = ScreenX(50); x <= ScreenX(150); ++x) {
     if (x % 2 == 0) {
-      MoveTo(x, PY(150));
+      MoveTo(x, ScreenY(150));
       LineRel(0, Scale(25));
     }
   }
-  for (int y = PY(150); y <= PY(175); ++y) {
+  for (int y = ScreenY(150); y <= ScreenY(175); ++y) {
     if (y % 2 == 0) {
-      MoveTo(PX(50), y);
+      MoveTo(ScreenX(50), y);
       LineRel(Scale(100), 0);
     }
   }
@@ -110,7 +113,7 @@ void BuildTankSprites() {
     LineBy(0, 90);
 
     SetFillStyle(SolidFill, Cyan);
-    FloodFill(PX(100), PY(25), DarkGray);
+    FloodFill(ScreenX(100), ScreenY(25), DarkGray);
 
     // The grille's frame.
     SetColor(DarkGray);
@@ -118,7 +121,7 @@ void BuildTankSprites() {
 
     // The turret: rounded lower half, flat top.
     SetColor(DarkGray);
-    Arc(PX(100), PY(100), 180, 0, Scale(40));
+    Arc(ScreenX(100), ScreenY(100), 180, 0, Scale(40));
     LineFrom(60, 100, 0, -20);
     LineBy(20, -40);
     LineBy(40, 0);
@@ -126,7 +129,7 @@ void BuildTankSprites() {
     LineBy(0, 20);
 
     SetFillStyle(SolidFill, LightGray);
-    FloodFill(PX(100), PY(100), DarkGray);
+    FloodFill(ScreenX(100), ScreenY(100), DarkGray);
 
     // The light on the turret's left and top.
     SetColor(White);
@@ -148,8 +151,8 @@ void BuildTankSprites() {
     // The hatch: green with a light-green rim.
     SetColor(LightGreen);
     SetFillStyle(SolidFill, Green);
-    Circle(PX(100), PY(100), Scale(20));
-    FloodFill(PX(100), PY(100), LightGreen);
+    Circle(ScreenX(100), ScreenY(100), Scale(20));
+    FloodFill(ScreenX(100), ScreenY(100), LightGreen);
 
     // A small green block below the hatch's centre, rimmed in the same light green.
     BarDesign(95, 110, 105, 130);

@@ -15,8 +15,8 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-// Colour arguments keep their low four bits, as the four bit planes would.
-uint8_t ColourIndex(int c) { return static_cast<uint8_t>(c & 15); }
+// Color arguments keep their low four bits, as the four bit planes would.
+uint8_t ColorIndex(int color) { return static_cast<uint8_t>(color & 15); }
 
 // Keeps a computed position inside the range of the int state it is stored in.
 int ClampToInt(Coord v) {
@@ -58,9 +58,11 @@ void MajorAxisLine(Coord u1, Coord v1, Coord u2, Coord v2, bool swap_axes, uint8
   }
 }
 
-// A one-pixel line, both ends included. The pixel set does not depend on which
-// end comes first: the walk always runs toward the larger major coordinate.
-void WideThinLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
+}  // namespace
+
+// The pixel set does not depend on which end comes first: the walk always runs
+// toward the larger major coordinate.
+void ThinLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
   // Nothing to do when the line's bounding box misses the screen.
   Box bounds = Corners(x1, y1, x2, y2);
   if (!ClipToScreen(bounds)) return;
@@ -80,6 +82,8 @@ void WideThinLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
     }
   }
 }
+
+namespace {
 
 constexpr Coord MaxImageBytes = 65535;
 constexpr Coord ImageHeaderBytes = 4;
@@ -106,19 +110,25 @@ State& Graph() {
   return state;
 }
 
-void PlotPixel(int x, int y, uint8_t color) {
-  if (!machine::FrameBuffer::OnScreen(x, y)) return;
-  machine::TheMachine().screen.Set(x, y, static_cast<uint8_t>(color & 15));
+namespace {
+
+// The one write to the screen that PlotPixel and PlotRow make: the index keeps its
+// low four bits, as the four bit planes would.
+void WritePixel(machine::FrameBuffer& screen, Coord x, Coord y, uint8_t color) {
+  screen.Set(static_cast<int>(x), static_cast<int>(y), static_cast<uint8_t>(color & 15));
 }
 
-// The same write as PlotPixel for a run of one row, with the screen looked up once.
+}  // namespace
+
+void PlotPixel(int x, int y, uint8_t color) {
+  if (!machine::FrameBuffer::OnScreen(x, y)) return;
+  WritePixel(machine::TheMachine().screen, x, y, color);
+}
+
 void PlotRow(Coord y, Coord x1, Coord x2, uint8_t color) {
   if (y < 0 || y > MaxY) return;
-  x1 = std::max<Coord>(x1, 0);
-  x2 = std::min(x2, MaxX);
   machine::FrameBuffer& screen = machine::TheMachine().screen;
-  const auto c = static_cast<uint8_t>(color & 15);
-  for (Coord x = x1; x <= x2; ++x) screen.Set(static_cast<int>(x), static_cast<int>(y), c);
+  for (Coord x = std::max<Coord>(x1, 0); x <= std::min(x2, MaxX); ++x) WritePixel(screen, x, y, color);
 }
 
 void Plot(Coord x, Coord y, uint8_t color) {
@@ -128,21 +138,19 @@ void Plot(Coord x, Coord y, uint8_t color) {
 
 uint8_t FillIndex() {
   const State& g = Graph();
-  return g.fill_pattern == EmptyFill ? uint8_t{0} : ColourIndex(g.fill_color);
+  return g.fill_pattern == EmptyFill ? uint8_t{0} : ColorIndex(g.fill_color);
 }
 
-void ThinLine(int x1, int y1, int x2, int y2, uint8_t color) { WideThinLine(x1, y1, x2, y2, color); }
-
 void StyledLine(Coord x1, Coord y1, Coord x2, Coord y2, uint8_t color) {
-  WideThinLine(x1, y1, x2, y2, color);
+  ThinLine(x1, y1, x2, y2, color);
   if (Graph().thickness != 3) return;
   // A thick line is the thin one with a copy on each side across its major axis.
   const Coord adx = x2 > x1 ? x2 - x1 : x1 - x2;
   const Coord ady = y2 > y1 ? y2 - y1 : y1 - y2;
   const Coord ox = adx >= ady ? 0 : 1;
   const Coord oy = adx >= ady ? 1 : 0;
-  WideThinLine(x1 - ox, y1 - oy, x2 - ox, y2 - oy, color);
-  WideThinLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, color);
+  ThinLine(x1 - ox, y1 - oy, x2 - ox, y2 - oy, color);
+  ThinLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, color);
 }
 
 void ResetGraphicsLibrary() {
@@ -162,7 +170,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view) {
     Graph().result = grNotDetected;
     return;
   }
-  // 640 x 480 in 16 colours is the one mode offered, whatever mode was asked for.
+  // 640 x 480 in 16 colors is the one mode offered, whatever mode was asked for.
   driver = VGA;
   mode = VGAHi;
   machine::FrameBuffer& screen = machine::TheMachine().screen;
@@ -269,7 +277,7 @@ void Bar(int x1, int y1, int x2, int y2) {
   for (Coord y = box.y1; y <= box.y2; ++y) gfx::PlotRow(y, box.x1, box.x2, c);
 }
 
-void PutPixel(int x, int y, int color) { gfx::PlotPixel(x, y, gfx::ColourIndex(color)); }
+void PutPixel(int x, int y, int color) { gfx::PlotPixel(x, y, gfx::ColorIndex(color)); }
 
 int GetPixel(int x, int y) {
   if (!machine::FrameBuffer::OnScreen(x, y)) return 0;
@@ -302,7 +310,7 @@ void GetImage(int x1, int y1, int x2, int y2, void* image) {
 }
 
 void PutImage(int x, int y, const void* image, int op) {
-  if (image == nullptr) return;
+  if (image == nullptr || (op != CopyPut && op != XorPut)) return;
   const auto* in = static_cast<const uint8_t*>(image);
   const Coord w = gfx::ReadLe16(in);
   const Coord h = gfx::ReadLe16(in + 2);
@@ -315,16 +323,8 @@ void PutImage(int x, int y, const void* image, int op) {
     const uint8_t* row = pixels + (sy - y) * w;
     for (Coord sx = box.x1; sx <= box.x2; ++sx) {
       const uint8_t src = row[sx - x] & 15;
-      const uint8_t dst = screen.At(static_cast<int>(sx), static_cast<int>(sy));
-      uint8_t v;
-      switch (op) {
-        case CopyPut: v = src; break;
-        case XorPut: v = static_cast<uint8_t>(dst ^ src); break;
-        case 2: v = static_cast<uint8_t>(dst | src); break;   // or
-        case 3: v = static_cast<uint8_t>(dst & src); break;   // and
-        case 4: v = static_cast<uint8_t>(~src & 15); break;   // inverted copy
-        default: return;
-      }
+      const uint8_t v =
+          op == CopyPut ? src : static_cast<uint8_t>(screen.At(static_cast<int>(sx), static_cast<int>(sy)) ^ src);
       gfx::Plot(sx, sy, v);
     }
   }

@@ -1,13 +1,14 @@
 // The graphics operations the game draws with, under their BGI names.
-// One global drawing state (colour, fill, line thickness, text style, current
-// position, background colour) over the machine's 640 x 480 x 16 frame buffer.
+// One global drawing state (color, fill, line thickness, text style, current
+// position, background color) over the machine's 640 x 480 x 16 frame buffer.
 // Every coordinate in the 16-bit range is accepted; drawing is clipped to the screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// The 16 colours of the EGA/VGA palette, the values SetColor, SetBkColor,
+// The 16 colors of the EGA/VGA palette, the values SetColor, SetBkColor,
 // SetFillStyle, FloodFill and PutPixel take.
 enum Colors : int {
   Black,
@@ -31,7 +32,7 @@ enum Colors : int {
 // Driver and mode numbers.
 constexpr int16_t Detect = 0;
 constexpr int16_t VGA = 9;
-constexpr int16_t VGAHi = 2;  // 640 x 480, 16 colours
+constexpr int16_t VGAHi = 2;  // 640 x 480, 16 colors
 
 // Result codes of GraphResult.
 constexpr int grOk = 0;
@@ -48,7 +49,7 @@ constexpr int SmallFont = 2;
 constexpr int SansSerifFont = 3;
 constexpr int GothicFont = 4;
 
-// Put operations of PutImage.
+// Put operations of PutImage (the two the game uses; any other puts nothing).
 constexpr int CopyPut = 0;
 constexpr int XorPut = 1;
 
@@ -90,6 +91,23 @@ void OutTextXY(int x, int y, std::string_view text);
 // font number, or a negative error code (also left for GraphResult).
 int RegisterBGIdriver(const void* driver);
 int RegisterBGIfont(const void* font);
+
+// The graphics drivers and stroked fonts linked into the program as data blocks,
+// in the graphics library's own block formats, for RegisterBGIdriver and RegisterBGIfont.
+struct EmbeddedBlock {
+  std::string_view name;  // the name the start-up prints when its registration fails
+  uint8_t* data;
+  size_t size;
+};
+extern const EmbeddedBlock CgaDriverBlock;
+extern const EmbeddedBlock EgaVgaDriverBlock;
+extern const EmbeddedBlock HercDriverBlock;
+extern const EmbeddedBlock AttDriverBlock;
+extern const EmbeddedBlock Pc3270DriverBlock;
+extern const EmbeddedBlock GothicFontBlock;
+extern const EmbeddedBlock SansSerifFontBlock;
+extern const EmbeddedBlock SmallFontBlock;
+extern const EmbeddedBlock TriplexFontBlock;
 
 // Current position, for callers that continue a drawing.
 int GetX();

@@ -1,4 +1,4 @@
-// The graphics library's one global state and its single pixel-write path,
+// The graphics library's one global state and its pixel writes,
 // shared by the rasteriser and the text renderer.
 #pragma once
 
@@ -24,10 +24,12 @@ struct State {
 
 State& Graph();
 
-// Writes one pixel (clipped to the screen). Every drawing operation ends here.
+// Writes one pixel (clipped to the screen). Every drawing operation ends here, or
+// for a run of one row in PlotRow (raster_geometry.h), which makes the same write.
 void PlotPixel(int x, int y, uint8_t color);
-// A thin line from (x1, y1) to (x2, y2), both ends included, clipped.
-void ThinLine(int x1, int y1, int x2, int y2, uint8_t color);
+// A one-pixel line from (x1, y1) to (x2, y2), both ends included, clipped. Its
+// coordinates are 64-bit, so that ends offset from any int stay exact.
+void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t color);
 
 // Back to the state before the program starts: defaults, nothing registered.
 void ResetGraphicsLibrary();

@@ -1,4 +1,4 @@
-// Filled ellipses: the midpoint ellipse as the outline, in the drawing colour, and
+// Filled ellipses: the midpoint ellipse as the outline, in the drawing color, and
 // the pixels inside it in the fill style. A negative radius draws nothing.
 //
 // The midpoint ellipse walks the first quadrant from its top pixel (0, ry). While

@@ -1,6 +1,6 @@
 // FloodFill: a scanline fill with an explicit stack. A map of the pixels already
-// painted keeps it from going round in circles when the fill colour also occurs
-// inside the region (or is the border colour itself).
+// painted keeps it from going round in circles when the fill color also occurs
+// inside the region (or is the border color itself).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -55,7 +55,7 @@ void FloodFill(int x, int y, int border) {
 
   painted.Clear();
   // Open: part of the region and not painted yet. Painting touches only pixels
-  // already marked, so a pixel's colour is read before the fill can change it.
+  // already marked, so a pixel's color is read before the fill can change it.
   const auto open = [&](int px, int py) {
     const auto i = static_cast<size_t>(py * W + px);
     return !painted.Test(i) && screen.pixels[i] != wall;

@@ -53,10 +53,11 @@ inline bool OnScreen(Coord x, Coord y) { return x >= 0 && y >= 0 && x <= MaxX &&
 // Plots a pixel given in 64-bit coordinates; off-screen pixels are dropped.
 void Plot(Coord x, Coord y, uint8_t color);
 
-// Plots the pixels x1..x2 of row y, clipped: PlotPixel's write for a whole run.
+// Plots the pixels x1..x2 of row y, clipped: PlotPixel's write for a whole run, with
+// the screen looked up once.
 void PlotRow(Coord y, Coord x1, Coord x2, uint8_t color);
 
-// The colour a fill paints with under the current fill style.
+// The color a fill paints with under the current fill style.
 uint8_t FillIndex();
 
 // A line in the current thickness, both ends included.

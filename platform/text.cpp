@@ -5,7 +5,7 @@
 // pixels. Fonts 1 to 4 are stroked: thin lines through the glyph's points,
 // scaled by the size's factor, with the baseline the whole scaled height of the
 // font (above plus below) under y. Only glyph pixels are written, in the
-// current colour; the current position does not move.
+// current color; the current position does not move.
 //
 // A stroked font that has not been registered is drawn with the bitmap font at
 // the same size (size 0 as size 1), so that a missing font shows as the wrong
@@ -60,7 +60,7 @@ struct Placement {
   int ScreenY(int dx, int dy) const { return vertical ? y - dx : y + dy; }
 };
 
-void DrawBitmapText(const Placement& at, int size, std::string_view text, uint8_t colour) {
+void DrawBitmapText(const Placement& at, int size, std::string_view text, uint8_t color) {
   const int n = std::max(size, 1);
   int cell_x = 0;
   for (char ch : text) {
@@ -73,7 +73,7 @@ void DrawBitmapText(const Placement& at, int size, std::string_view text, uint8_
         for (int by = 0; by < n; ++by)
           for (int bx = 0; bx < n; ++bx) {
             const int dx = cell_x + c * n + bx, dy = r * n + by;
-            PlotPixel(at.ScreenX(dx, dy), at.ScreenY(dx, dy), colour);
+            PlotPixel(at.ScreenX(dx, dy), at.ScreenY(dx, dy), color);
           }
       }
     }
@@ -81,7 +81,7 @@ void DrawBitmapText(const Placement& at, int size, std::string_view text, uint8_
   }
 }
 
-void DrawStrokedText(const Placement& at, const StrokedFont& font, int size, std::string_view text, uint8_t colour) {
+void DrawStrokedText(const Placement& at, const StrokedFont& font, int size, std::string_view text, uint8_t color) {
   const Ratio ratio = StrokeScale[static_cast<size_t>(size)];
   const int64_t denom = static_cast<int64_t>(ratio.den) * font.sub_units;
   // Sub-units to pixels, rounded to the nearest pixel.
@@ -99,7 +99,7 @@ void DrawStrokedText(const Placement& at, const StrokedFont& font, int size, std
       const int dy = baseline - pixels(p.y);
       if (p.draw)
         ThinLine(at.ScreenX(last_dx, last_dy), at.ScreenY(last_dx, last_dy), at.ScreenX(dx, dy), at.ScreenY(dx, dy),
-                 colour);
+                 color);
       last_dx = dx;
       last_dy = dy;
     }
@@ -126,18 +126,18 @@ void SetTextStyle(int font, int direction, int size) {
 
 void OutTextXY(int x, int y, std::string_view text) {
   const gfx::State& g = gfx::Graph();
-  const uint8_t colour = static_cast<uint8_t>(g.color & 0x0F);
+  const uint8_t color = static_cast<uint8_t>(g.color & 0x0F);
   const gfx::Placement at{x, y, g.text.direction == 1};
   const int size = std::clamp(g.text.size, 0, gfx::MaxSize);
   const int font = g.text.font;
   if (font >= 1 && font <= gfx::StrokedFontCount) {
     const auto& stroked = gfx::Registered().fonts[static_cast<size_t>(font)];
     if (stroked) {
-      gfx::DrawStrokedText(at, *stroked, size, text, colour);
+      gfx::DrawStrokedText(at, *stroked, size, text, color);
       return;
     }
   }
-  gfx::DrawBitmapText(at, size, text, colour);
+  gfx::DrawBitmapText(at, size, text, color);
 }
 
 int RegisterBGIdriver(const void* driver) {

@@ -94,7 +94,7 @@ std::optional<GraphicsDriver> ReadDriverBlock(const void* block) {
     GraphicsDriver::Mode mode;
     mode.number = q[0];
     if (q[1] == 0 || q[1] > 8) return std::nullopt;
-    mode.colours = 1 << q[1];
+    mode.colors = 1 << q[1];
     mode.width = blockfmt::Get16(q + 2);
     mode.height = blockfmt::Get16(q + 4);
     const size_t name_length = q[6];

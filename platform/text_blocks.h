@@ -40,7 +40,7 @@ struct GraphicsDriver {
   struct Mode {
     int number = 0;
     int width = 0, height = 0;
-    int colours = 0;
+    int colors = 0;
     std::string name;
   };
   int number = 0;

@@ -20,7 +20,7 @@ uint16_t RoundLowWord(long double x) {
 }  // namespace
 
 // 25 delay units of 40 us: one Pause unit is a millisecond. The product is taken in 16 bits.
-void Pause(uint16_t n) { SpinDelay(static_cast<uint16_t>(25 * n)); }
+void Pause(uint16_t ms) { SpinDelay(static_cast<uint16_t>(25 * ms)); }
 
 void FlushKeys() {
   while (KeyWaiting()) TakeKey();
@@ -36,9 +36,9 @@ void WaitKey() {
 void ToneOn(uint16_t hz) { StartTone(hz); }
 void ToneOff() { StopTone(); }
 
-void Beep(uint16_t n, uint16_t hz) {
+void Beep(uint16_t ms, uint16_t hz) {
   ToneOn(hz);
-  Pause(n);
+  Pause(ms);
   ToneOff();
 }
 

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
-void Pause(uint16_t n);
+// Waits ms milliseconds (25 delay units each, the product taken in 16 bits).
+void Pause(uint16_t ms);
 void FlushKeys();
 void WaitKey();
 void ToneOn(uint16_t hz);
 void ToneOff();
-void Beep(uint16_t n, uint16_t hz);
+void Beep(uint16_t ms, uint16_t hz);
 void PlayNote(double duration, int16_t octave, uint8_t note);

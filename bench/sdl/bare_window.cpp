@@ -16,10 +16,10 @@ void Draw(SDL_Window* window, uint32_t frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   SDL_LockSurface(surface);
-  const uint32_t colour = SDL_MapRGB(surface->format, 0, 0, static_cast<Uint8>(0xAA - (frame & 0x0F)));
+  const uint32_t color = SDL_MapRGB(surface->format, 0, 0, static_cast<Uint8>(0xAA - (frame & 0x0F)));
   for (int y = 0; y < surface->h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
-    for (int x = 0; x < surface->w; ++x) row[x] = colour;
+    for (int x = 0; x < surface->w; ++x) row[x] = color;
   }
   SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(window);

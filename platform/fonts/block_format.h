@@ -31,7 +31,7 @@
 //   0  u8   mode count (at least one)
 //   1  u8   0
 //   2  u16  0
-//   4  modes, each: u8 mode number, u8 colours as a power of two, u16 width,
+//   4  modes, each: u8 mode number, u8 colors as a power of two, u16 width,
 //      u16 height, u8 name length, name bytes
 #pragma once
 

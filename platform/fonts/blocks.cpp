@@ -7,7 +7,7 @@
 
 namespace {
 
-const EmbeddedBlock* const kBlocks[fontdata::BlockCount] = {
+const EmbeddedBlock* const Blocks[fontdata::BlockCount] = {
     &CgaDriverBlock,     &EgaVgaDriverBlock, &HercDriverBlock, &AttDriverBlock, &Pc3270DriverBlock,
     &GothicFontBlock,    &SansSerifFontBlock, &SmallFontBlock,  &TriplexFontBlock,
 };
@@ -15,7 +15,7 @@ const EmbeddedBlock* const kBlocks[fontdata::BlockCount] = {
 }  // namespace
 
 const EmbeddedBlock* FindEmbeddedBlock(std::string_view name) {
-  for (const EmbeddedBlock* b : kBlocks)
+  for (const EmbeddedBlock* b : Blocks)
     if (b->name == name) return b;
   return nullptr;
 }
@@ -32,5 +32,5 @@ bool CorruptEmbeddedBlock(std::string_view name) {
 
 void RepairEmbeddedBlocks() {
   for (size_t i = 0; i < fontdata::BlockCount; ++i)
-    std::memcpy(kBlocks[i]->data, fontdata::Pristine[i], kBlocks[i]->size);
+    std::memcpy(Blocks[i]->data, fontdata::Pristine[i], Blocks[i]->size);
 }

@@ -31,7 +31,7 @@ uint64_t AudioClock::StreamTime(uint64_t machine_ns) {
 void QuietWatch::Rendered(const int16_t* samples, size_t count) {
   // Only the silence after the last sound counts.
   size_t loud_end = count;
-  while (loud_end > 0 && samples[loud_end - 1] <= kQuietLevel && samples[loud_end - 1] >= -kQuietLevel) --loud_end;
+  while (loud_end > 0 && samples[loud_end - 1] <= QuietLevel && samples[loud_end - 1] >= -QuietLevel) --loud_end;
   if (loud_end == 0) {
     quiet_run_ += count;
   } else {
@@ -40,14 +40,14 @@ void QuietWatch::Rendered(const int16_t* samples, size_t count) {
 }
 
 AudioPump::AudioPump(int rate)
-    : rate_(rate), clock_(rate, kLatencyNs, kToleranceNs), quiet_(static_cast<uint64_t>(rate) / 4) {}
+    : rate_(rate), clock_(rate, LatencyNs, ToleranceNs), quiet_(static_cast<uint64_t>(rate) / 4) {}
 
 AudioPump::~AudioPump() = default;
 
 void AudioPump::Prepare(uint64_t buffer_samples) {
   renderer_ = std::make_unique<machine::SoundRenderer>(rate_);
   const auto buffer_ns = static_cast<int64_t>(buffer_samples * 1'000'000'000 / static_cast<uint64_t>(rate_));
-  clock_ = AudioClock(rate_, std::max(kLatencyNs, buffer_ns + kMarginNs), kToleranceNs);
+  clock_ = AudioClock(rate_, std::max(LatencyNs, buffer_ns + MarginNs), ToleranceNs);
 }
 
 void AudioPump::Fill(int16_t* out, size_t count, int64_t wall_ns) {

@@ -48,7 +48,7 @@ class AudioClock {
 // rendering it costs as much as a playing tone.
 class QuietWatch {
  public:
-  static constexpr int kQuietLevel = 8;  // |sample| at or below this counts as silence
+  static constexpr int QuietLevel = 8;  // |sample| at or below this counts as silence
 
   explicit QuietWatch(uint64_t samples_before_quiet) : needed_(samples_before_quiet) {}
   // Samples just rendered.
@@ -64,9 +64,9 @@ class AudioPump {
  public:
   // Latency: how far the stream runs behind machine time. It must exceed what one
   // callback renders ahead, so that every event is queued before its sample plays.
-  static constexpr int64_t kLatencyNs = 30'000'000;
-  static constexpr int64_t kToleranceNs = 8'000'000;
-  static constexpr int64_t kMarginNs = 15'000'000;
+  static constexpr int64_t LatencyNs = 30'000'000;
+  static constexpr int64_t ToleranceNs = 8'000'000;
+  static constexpr int64_t MarginNs = 15'000'000;
 
   explicit AudioPump(int rate = machine::SampleRate);
   ~AudioPump();

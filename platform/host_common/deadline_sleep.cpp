@@ -33,8 +33,8 @@ void CpuRelax() {
 // otherwise Sleep with the timer resolution raised to a millisecond.
 HANDLE FineTimer() {
   static HANDLE timer = [] {
-    constexpr DWORD kHighResolution = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-    HANDLE t = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
+    constexpr DWORD HighResolution = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+    HANDLE t = CreateWaitableTimerExW(nullptr, nullptr, HighResolution, TIMER_ALL_ACCESS);
     return t;
   }();
   return timer;
@@ -81,7 +81,7 @@ void WakeMargin::Observe(uint64_t asked_ns, uint64_t woke_ns) {
   // Follows the quick wake-ups quickly and the late ones slowly, so the margin sits
   // near the lower end of how late sleeps wake: most waits spin a few microseconds,
   // the rest end a few microseconds late, and one slow wake-up changes little.
-  const uint64_t target = late < kMaxNs ? late : kMaxNs;
+  const uint64_t target = late < MaxNs ? late : MaxNs;
   if (target > margin_ns_)
     margin_ns_ += (target - margin_ns_) / 16;
   else

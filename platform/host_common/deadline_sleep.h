@@ -18,19 +18,19 @@ void UseFineTimers();
 void SleepUntil(uint64_t deadline_ns);
 
 // How late a sleep that must not be late wakes, learnt from the last sleeps: the
-// sleep ends early by this margin and the rest is spun. At most kMaxNs, so the spin
+// sleep ends early by this margin and the rest is spun. At most MaxNs, so the spin
 // costs little; at least zero.
 class WakeMargin {
  public:
-  static constexpr uint64_t kMaxNs = 100'000;
-  static constexpr uint64_t kStartNs = 20'000;
+  static constexpr uint64_t MaxNs = 100'000;
+  static constexpr uint64_t StartNs = 20'000;
 
   uint64_t Ns() const { return margin_ns_; }
   // A sleep asked to end at `asked` ended at `woke`.
   void Observe(uint64_t asked_ns, uint64_t woke_ns);
 
  private:
-  uint64_t margin_ns_ = kStartNs;
+  uint64_t margin_ns_ = StartNs;
 };
 
 // Sleeps until the deadline and spins the last part: returns at the deadline or

@@ -13,7 +13,7 @@ struct Entry {
 };
 
 // A 104-key PC keyboard plus the ISO 102nd key and the Japanese keys.
-constexpr Entry kKeys[] = {
+constexpr Entry Keys[] = {
     {usb::Escape, 0x01, false},
     {usb::Digit1 + 0, 0x02, false},
     {usb::Digit1 + 1, 0x03, false},
@@ -133,11 +133,11 @@ constexpr Entry kKeys[] = {
 struct Table {
   std::array<machine::KeyCode, usb::Count> key{};  // make 0: no PC key
   constexpr Table() {
-    for (const Entry& e : kKeys) key[e.key] = {e.make, e.extended};
+    for (const Entry& e : Keys) key[e.key] = {e.make, e.extended};
   }
 };
 
-constexpr Table kTable;
+constexpr Table KeysByUsage;
 
 bool IsEnter(UsbKey key) { return key == usb::Enter || key == usb::NumpadEnter; }
 
@@ -145,7 +145,7 @@ bool IsEnter(UsbKey key) { return key == usb::Enter || key == usb::NumpadEnter; 
 
 std::optional<machine::KeyCode> PcKey(UsbKey key) {
   if (key >= usb::Count) return std::nullopt;
-  machine::KeyCode code = kTable.key[key];
+  machine::KeyCode code = KeysByUsage.key[key];
   if (code.make == 0) return std::nullopt;
   return code;
 }

@@ -21,8 +21,8 @@ bool IdleWatch::Poll(uint64_t activity) {
     idle_polls_ = 0;
     return false;
   }
-  if (idle_polls_ < kIdlePolls) ++idle_polls_;
-  return idle_polls_ >= kIdlePolls;
+  if (idle_polls_ < IdlePolls) ++idle_polls_;
+  return idle_polls_ >= IdlePolls;
 }
 
 bool IdleWatch::Pass(uint64_t activity) {
@@ -32,8 +32,8 @@ bool IdleWatch::Pass(uint64_t activity) {
     idle_passes_ = 0;
     return false;
   }
-  if (idle_passes_ < kIdlePasses) ++idle_passes_;
-  return idle_passes_ >= kIdlePasses;
+  if (idle_passes_ < IdlePasses) ++idle_passes_;
+  return idle_passes_ >= IdlePasses;
 }
 
 RealTimeHost::RealTimeHost(machine::Machine& machine, Frontend& frontend) : m_(machine), front_(frontend) {}
@@ -54,7 +54,7 @@ void RealTimeHost::OnDue() {
   if (in_due_) return;
   in_due_ = true;
   m_.AdvanceTo(front_.NowNs());
-  m_.SetNextDue(m_.Now() + kClockCheckNs);
+  m_.SetNextDue(m_.Now() + ClockCheckNs);
   in_due_ = false;
 }
 
@@ -117,7 +117,7 @@ void RealTimeHost::DeliverKeys(uint64_t now) {
         typematic_.Stop();
         break;
     }
-    next_key_ns_ = now + kKeySpacingNs;
+    next_key_ns_ = now + KeySpacingNs;
   }
   if (typematic_.NextNs() <= m_.Now()) typematic_.Fire(m_.keyboard);
 }
@@ -175,7 +175,7 @@ void RealTimeHost::OnPoll(uint64_t) {
   const uint64_t now = front_.NowNs();
   m_.AdvanceTo(now);
   gate_.Polled();
-  if (!pumped_ || now >= last_pump_ns_ + kServiceNs) Pump(now);
+  if (!pumped_ || now >= last_pump_ns_ + ServiceNs) Pump(now);
   const bool keys_may_go = !gate_.InPass();
   if (keys_may_go) DeliverKeys(now);
   MaybePresent(now);
@@ -192,7 +192,7 @@ void RealTimeHost::LoopPass() {
   uint64_t now = front_.NowNs();
   m_.AdvanceTo(now);
   gate_.PassBegins();
-  if (!pumped_ || now >= last_pump_ns_ + kServiceNs) Pump(now);
+  if (!pumped_ || now >= last_pump_ns_ + ServiceNs) Pump(now);
   DeliverKeys(now);
   MaybePresent(now);
   CheckQuit();
@@ -214,18 +214,18 @@ void RealTimeHost::Wait(uint64_t ns) {
   for (;;) {
     uint64_t now = front_.NowNs();
     if (now >= target) break;
-    if (!pumped_ || now >= last_pump_ns_ + kServiceNs) Pump(now);
+    if (!pumped_ || now >= last_pump_ns_ + ServiceNs) Pump(now);
     DeliverKeys(now);  // a key that arrives during a wait is seen at the next look
     MaybePresent(now);
     CheckQuit();
     now = front_.NowNs();
     if (now >= target) break;
     const uint64_t due = NextDue(true);
-    if (target - now > kShortWaitNs) {
+    if (target - now > ShortWaitNs) {
       // Asleep until an event or something due, the precise tail left for the end.
-      if (due > now) front_.WaitEvents(std::min(due, target - kPreciseTailNs));
+      if (due > now) front_.WaitEvents(std::min(due, target - PreciseTailNs));
       Pump(front_.NowNs());
-    } else if (due < target && target - now > kPreciseTailNs) {
+    } else if (due < target && target - now > PreciseTailNs) {
       // A frame or a key falls due before the tail.
       if (due > now) front_.SleepUntil(due);
     } else {

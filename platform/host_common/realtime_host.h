@@ -17,7 +17,7 @@
 
 namespace host {
 
-constexpr uint64_t kMillisecond = 1'000'000;
+constexpr uint64_t Millisecond = 1'000'000;
 
 // When a key event may become visible to the game. On the PC a key arrives
 // whenever the player presses it, and the game sees it at its next look; but a
@@ -33,17 +33,17 @@ constexpr uint64_t kMillisecond = 1'000'000;
 class KeyGate {
  public:
   // More looks at the keyboard than one pass makes, even with a full buffer to empty.
-  static constexpr int kPassPolls = 256;
+  static constexpr int PassPolls = 256;
 
   void PassBegins() { polls_in_pass_ = 0; }
   void Polled() {
-    if (polls_in_pass_ <= kPassPolls) ++polls_in_pass_;
+    if (polls_in_pass_ <= PassPolls) ++polls_in_pass_;
   }
   // True while the looks come from the arrows and Esc tests of a pass.
-  bool InPass() const { return polls_in_pass_ <= kPassPolls; }
+  bool InPass() const { return polls_in_pass_ <= PassPolls; }
 
  private:
-  int polls_in_pass_ = kPassPolls + 1;
+  int polls_in_pass_ = PassPolls + 1;
 };
 
 // Watches the game's looks at the keyboard: once the machine's activity counter has
@@ -51,8 +51,8 @@ class KeyGate {
 // polling and the host may sleep until something happens.
 class IdleWatch {
  public:
-  static constexpr int kIdlePolls = 64;
-  static constexpr int kIdlePasses = 2;
+  static constexpr int IdlePolls = 64;
+  static constexpr int IdlePasses = 2;
 
   // A look with the activity counter at this value; true when the game only polls.
   bool Poll(uint64_t activity);
@@ -78,17 +78,17 @@ class RealTimeHost final : public machine::Host, private InputSink {
   // Key events reach the keyboard controller no faster than a PC keyboard's serial
   // line sends them, so that a press and its release reported together are still
   // two events the game can see one after the other.
-  static constexpr uint64_t kKeySpacingNs = 2 * kMillisecond;
+  static constexpr uint64_t KeySpacingNs = 2 * Millisecond;
   // Events are handled at most this often while the game polls or waits.
-  static constexpr uint64_t kServiceNs = kMillisecond;
+  static constexpr uint64_t ServiceNs = Millisecond;
   // The last part of a wait is slept without waking for events, to end it precisely;
-  // a wait no longer than kShortWaitNs (a slide step) is all tail.
-  static constexpr uint64_t kPreciseTailNs = 2 * kMillisecond;
-  static constexpr uint64_t kShortWaitNs = 8 * kMillisecond;
+  // a wait no longer than ShortWaitNs (a slide step) is all tail.
+  static constexpr uint64_t PreciseTailNs = 2 * Millisecond;
+  static constexpr uint64_t ShortWaitNs = 8 * Millisecond;
   // Machine time catches up with the wall clock at least this often while the game
   // talks to the ports (a tone start is 430 accesses within microseconds, each of
   // which moves machine time on by itself).
-  static constexpr uint64_t kClockCheckNs = 20'000;
+  static constexpr uint64_t ClockCheckNs = 20'000;
 
   RealTimeHost(machine::Machine& machine, Frontend& frontend);
 

@@ -24,7 +24,7 @@ int OpeningScale(int usable_width, int usable_height, int frame_width, int frame
   return std::max(1, scale);
 }
 
-void DrawRows(const machine::FrameBuffer& screen, const PixelColours& colours, const PixelTarget& target,
+void DrawRows(const machine::FrameBuffer& screen, const PixelColors& colors, const PixelTarget& target,
               const Viewport& viewport, int first, int last) {
   const int s = viewport.scale;
   // Columns of the screen that land inside the target.
@@ -39,11 +39,11 @@ void DrawRows(const machine::FrameBuffer& screen, const PixelColours& colours, c
     uint32_t* row = target.pixels + static_cast<ptrdiff_t>(top) * target.pitch + viewport.x;
     const uint8_t* src = &screen.pixels[static_cast<size_t>(y * ScreenWidth)];
     if (s == 1) {
-      for (int x = 0; x < visible_width; ++x) row[x] = colours[src[x] & 15];
+      for (int x = 0; x < visible_width; ++x) row[x] = colors[src[x] & 15];
     } else {
       uint32_t* out = row;
       for (int x = 0; x < visible_columns; ++x) {
-        const uint32_t c = colours[src[x] & 15];
+        const uint32_t c = colors[src[x] & 15];
         const int n = std::min(s, visible_width - x * s);
         for (int k = 0; k < n; ++k) *out++ = c;
       }

@@ -33,11 +33,11 @@ struct PixelTarget {
   int width = 0, height = 0;
 };
 
-// The 16 colours as pixel values of the target's format, index 0 already the background.
-using PixelColours = std::array<uint32_t, 16>;
+// The 16 colors as pixel values of the target's format, index 0 already the background.
+using PixelColors = std::array<uint32_t, 16>;
 
 // Scales screen rows first..last (inclusive) into the target at the viewport.
-void DrawRows(const machine::FrameBuffer& screen, const PixelColours& colours, const PixelTarget& target,
+void DrawRows(const machine::FrameBuffer& screen, const PixelColors& colors, const PixelTarget& target,
               const Viewport& viewport, int first, int last);
 // Paints everything of the target outside the viewport.
 void FillBorders(const PixelTarget& target, const Viewport& viewport, uint32_t black);

@@ -15,7 +15,7 @@ struct NamedKey {
 };
 
 // Set-1 make codes; arrows are the grey extended keys.
-constexpr NamedKey kNamedKeys[] = {
+constexpr NamedKey NamedKeys[] = {
     {"Esc", {1, false}},       {"Enter", {28, false}},   {"Space", {57, false}},
     {"Backspace", {14, false}}, {"Tab", {15, false}},    {"Up", {72, true}},
     {"Down", {80, true}},      {"Left", {75, true}},     {"Right", {77, true}},
@@ -24,10 +24,10 @@ constexpr NamedKey kNamedKeys[] = {
 };
 
 // Letters in the order of the alphabet, as make codes.
-constexpr uint8_t kLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+constexpr uint8_t LetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 // Keypad digits 0 to 9.
-constexpr uint8_t kKeypadCodes[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
+constexpr uint8_t KeypadCodes[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -44,14 +44,14 @@ std::vector<std::string_view> Words(std::string_view line) {
 }  // namespace
 
 std::optional<machine::KeyCode> KeyByName(std::string_view name) {
-  for (const NamedKey& k : kNamedKeys)
+  for (const NamedKey& k : NamedKeys)
     if (k.name == name) return k.code;
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return machine::KeyCode{kLetterCodes[name[0] - 'A'], false};
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return machine::KeyCode{LetterCodes[name[0] - 'A'], false};
   if (name.size() == 1 && name[0] >= '1' && name[0] <= '9')
     return machine::KeyCode{static_cast<uint8_t>(name[0] - '1' + 2), false};
   if (name == "0") return machine::KeyCode{11, false};
   if (name.size() == 3 && name.substr(0, 2) == "KP" && name[2] >= '0' && name[2] <= '9')
-    return machine::KeyCode{kKeypadCodes[name[2] - '0'], false};
+    return machine::KeyCode{KeypadCodes[name[2] - '0'], false};
   if (name.size() >= 2 && name[0] == 'F') {
     int n = 0;
     auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
@@ -63,7 +63,7 @@ std::optional<machine::KeyCode> KeyByName(std::string_view name) {
 
 std::vector<std::string> KeyNames() {
   std::vector<std::string> names;
-  for (const NamedKey& k : kNamedKeys) names.emplace_back(k.name);
+  for (const NamedKey& k : NamedKeys) names.emplace_back(k.name);
   for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
   for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
   for (int i = 0; i <= 9; ++i) names.push_back("KP" + std::to_string(i));

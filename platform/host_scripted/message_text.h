@@ -1,5 +1,5 @@
 // User input (a script line, an argument, a file name) quoted for a one-line error
-// message, so that no byte of it can move the cursor, change colours or break the
+// message, so that no byte of it can move the cursor, change colors or break the
 // line on the terminal that shows the message.
 #pragma once
 

@@ -9,7 +9,7 @@
 
 namespace scripted {
 
-// The screen as a viewer sees it: 640 x 480 RGB, index 0 in the background colour.
+// The screen as a viewer sees it: 640 x 480 RGB, index 0 in the background color.
 std::string EncodePng(const machine::FrameBuffer& screen);
 // 16-bit mono PCM. RIFF's sizes are 32 bits: the header of samples beyond
 // MaxWavSamples cannot be written (length_error).

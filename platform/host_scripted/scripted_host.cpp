@@ -151,14 +151,14 @@ void ScriptedHost::OnPoll(uint64_t site) {
   }
   const PollMark mark{now - last_poll_ns_, site};
   last_poll_ns_ = now;
-  if (period_polls_ != 0 && !(mark == marks_[(idle_polls_ - period_polls_) % kHistory])) {
+  if (period_polls_ != 0 && !(mark == marks_[(idle_polls_ - period_polls_) % History])) {
     period_polls_ = 0;
     idle_polls_ = 0;
   }
-  marks_[idle_polls_ % kHistory] = mark;
+  marks_[idle_polls_ % History] = mark;
   ++idle_polls_;
   if (period_polls_ == 0) {
-    if (idle_polls_ < kHistory || idle_polls_ % kHistory != 0) return;
+    if (idle_polls_ < History || idle_polls_ % History != 0) return;
     FindPeriod();
     if (period_polls_ == 0) return;
   }
@@ -180,13 +180,13 @@ void ScriptedHost::OnPoll(uint64_t site) {
   last_poll_ns_ = m_.Now();
 }
 
-// The shortest period of the last kHistory polls, if there is one.
+// The shortest period of the last History polls, if there is one.
 void ScriptedHost::FindPeriod() {
   const uint64_t newest = idle_polls_ - 1;
-  auto mark = [&](uint64_t back) -> const PollMark& { return marks_[(newest - back) % kHistory]; };
-  for (uint64_t p = 1; p <= kMaxPeriod; ++p) {
+  auto mark = [&](uint64_t back) -> const PollMark& { return marks_[(newest - back) % History]; };
+  for (uint64_t p = 1; p <= MaxPeriod; ++p) {
     bool periodic = true;
-    for (uint64_t back = 0; back + p < kHistory && periodic; ++back) periodic = mark(back) == mark(back + p);
+    for (uint64_t back = 0; back + p < History && periodic; ++back) periodic = mark(back) == mark(back + p);
     if (!periodic) continue;
     uint64_t sum = 0;
     for (uint64_t back = 0; back < p; ++back) sum += mark(back).gap_ns;
@@ -205,11 +205,11 @@ machine::TimeOfDay ScriptedHost::Clock() {
 }
 
 void ScriptedHost::SetTimeOfDay(const machine::TimeOfDay& now) {
-  constexpr uint64_t kDay = 24ull * 60 * 60 * 100;
+  constexpr uint64_t HundredthsPerDay = 24ull * 60 * 60 * 100;
   const uint64_t at = ((uint64_t(now.hour) * 60 + uint64_t(now.minute)) * 60 + uint64_t(now.second)) * 100 +
                       uint64_t(now.hundredths);
-  const uint64_t elapsed = m_.Now() / 10'000'000 % kDay;
-  const uint64_t start = (at + kDay - elapsed) % kDay;
+  const uint64_t elapsed = m_.Now() / 10'000'000 % HundredthsPerDay;
+  const uint64_t start = (at + HundredthsPerDay - elapsed) % HundredthsPerDay;
   options_.clock = {static_cast<int>(start / 360000), static_cast<int>(start / 6000 % 60),
                     static_cast<int>(start / 100 % 60), static_cast<int>(start % 100)};
 }

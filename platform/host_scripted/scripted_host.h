@@ -164,12 +164,12 @@ class ScriptedHost : public machine::Host {
     uint64_t site;
     friend bool operator==(const PollMark&, const PollMark&) = default;
   };
-  static constexpr uint64_t kHistory = 96;
-  static constexpr uint64_t kMaxPeriod = 32;
+  static constexpr uint64_t History = 96;
+  static constexpr uint64_t MaxPeriod = 32;
   uint64_t last_activity_ = UINT64_MAX;
   uint64_t last_poll_ns_ = 0;
   uint64_t idle_polls_ = 0;
-  PollMark marks_[kHistory] = {};
+  PollMark marks_[History] = {};
   uint64_t period_polls_ = 0;  // 0: no period found yet
   uint64_t period_ns_ = 0;
   bool idle_told_ = false;

@@ -10,7 +10,7 @@ namespace sdl_host {
 
 namespace {
 // 21 ms a callback: the thread wakes 47 times a second, also while all is silent.
-constexpr int kBufferSamples = 1024;
+constexpr int BufferSamples = 1024;
 }
 
 SdlAudio::SdlAudio(std::function<uint64_t()> now) : now_(std::move(now)) {}
@@ -27,7 +27,7 @@ bool SdlAudio::Open() {
   want.freq = machine::SampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = kBufferSamples;
+  want.samples = BufferSamples;
   want.callback = &SdlAudio::Callback;
   want.userdata = this;
   // No changes allowed: SDL converts to whatever the device takes.

@@ -21,7 +21,6 @@ class SdlAudio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  bool IsOpen() const { return device_ != 0; }
   const std::string& Error() const { return error_; }
   // Where the machine sends its sound events.
   machine::SoundSink& Sink() { return pump_.Sink(); }

@@ -155,7 +155,7 @@ void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
   if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) WaitForMessages(deadline_ns - now);
 #else
   // SDL waits in whole milliseconds; the rest of the time is slept precisely.
-  const auto ms = static_cast<int>((deadline_ns - now) / host::kMillisecond);
+  const auto ms = static_cast<int>((deadline_ns - now) / host::Millisecond);
   if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) != 0) return;
   host::SleepUntil(SteadyNs(deadline_ns));
 #endif
@@ -180,10 +180,10 @@ void SdlHost::Frontend::Present(const machine::FrameBuffer& screen) {
   if (!full && rows.empty()) return;
 
   if (surface->format->BytesPerPixel == 4) {
-    host::PixelColours colours{};
-    for (size_t i = 0; i < colours.size(); ++i) {
-      const uint32_t rgb = machine::StandardColours[i == 0 ? screen.background : i];
-      colours[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+    host::PixelColors colors{};
+    for (size_t i = 0; i < colors.size(); ++i) {
+      const uint32_t rgb = machine::StandardColors[i == 0 ? screen.background : i];
+      colors[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
                               static_cast<Uint8>(rgb));
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
@@ -192,7 +192,7 @@ void SdlHost::Frontend::Present(const machine::FrameBuffer& screen) {
     }
     host::PixelTarget target{static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h};
     if (full) host::FillBorders(target, vp, SDL_MapRGB(surface->format, 0, 0, 0));
-    host::DrawRows(screen, colours, target, vp, rows.first, rows.last);
+    host::DrawRows(screen, colors, target, vp, rows.first, rows.last);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     PresentThroughStaging(screen, surface, vp, rows, full);
@@ -220,10 +220,10 @@ void SdlHost::Frontend::PresentThroughStaging(const machine::FrameBuffer& screen
     staging_ = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_RGB888);
     if (staging_ == nullptr) return;
   }
-  host::PixelColours colours{};
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = machine::StandardColours[i == 0 ? screen.background : i];
+  host::PixelColors colors{};
+  for (size_t i = 0; i < colors.size(); ++i) colors[i] = machine::StandardColors[i == 0 ? screen.background : i];
   host::PixelTarget target{static_cast<uint32_t*>(staging_->pixels), staging_->pitch / 4, ScreenWidth, ScreenHeight};
-  host::DrawRows(screen, colours, target, host::Viewport{}, rows.first, rows.last);
+  host::DrawRows(screen, colors, target, host::Viewport{}, rows.first, rows.last);
   if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_Rect src{0, rows.first, ScreenWidth, rows.last - rows.first + 1};
   SDL_Rect dst{vp.x, vp.y + rows.first * vp.scale, ScreenWidth * vp.scale, src.h * vp.scale};

@@ -39,7 +39,7 @@ void zemk_js_state(const char* state, const char* text);
 
 namespace {
 
-constexpr int kAudioBlock = 2048;
+constexpr int AudioBlock = 2048;
 
 class JsPage final : public web_host::PageCalls {
  public:
@@ -64,9 +64,9 @@ class JsPage final : public web_host::PageCalls {
 };
 
 struct Page {
-  web_host::PageAudio audio{kAudioBlock};
+  web_host::PageAudio audio{AudioBlock};
   JsPage calls{audio};
-  float audio_block[kAudioBlock] = {};
+  float audio_block[AudioBlock] = {};
   web_host::PageFrontend* front = nullptr;      // the running game's front end, if any
   web_host::PacedReplayHost* replay = nullptr;  // while a key script plays
   bool start_asked = false;
@@ -139,7 +139,7 @@ EMSCRIPTEN_KEEPALIVE float* zemk_audio_start(int rate) {
 // 1 when the block was silence: the page may let its output rest.
 EMSCRIPTEN_KEEPALIVE int zemk_audio_render(int count) {
   Page& page = ThePage();
-  if (count > kAudioBlock) count = kAudioBlock;
+  if (count > AudioBlock) count = AudioBlock;
   return page.audio.Fill(page.calls.NowNs(), page.audio_block, static_cast<size_t>(count)) ? 1 : 0;
 }
 

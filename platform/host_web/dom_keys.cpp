@@ -8,7 +8,7 @@ namespace {
 
 using namespace host::usb;
 
-constexpr DomKey kKeys[] = {
+constexpr DomKey Keys[] = {
     {"Escape", Escape}, {"Digit1", Digit1}, {"Digit2", Digit1 + 1}, {"Digit3", Digit1 + 2},
     {"Digit4", Digit1 + 3}, {"Digit5", Digit1 + 4}, {"Digit6", Digit1 + 5}, {"Digit7", Digit1 + 6},
     {"Digit8", Digit1 + 7}, {"Digit9", Digit1 + 8}, {"Digit0", Digit0}, {"Minus", Minus}, {"Equal", Equal},
@@ -43,11 +43,11 @@ std::optional<host::UsbKey> Letter(std::string_view code) {
 
 }  // namespace
 
-std::span<const DomKey> DomKeys() { return kKeys; }
+std::span<const DomKey> DomKeys() { return Keys; }
 
 std::optional<host::UsbKey> UsbKeyForDomCode(std::string_view code) {
   if (std::optional<host::UsbKey> letter = Letter(code)) return letter;
-  for (const DomKey& k : kKeys)
+  for (const DomKey& k : Keys)
     if (k.code == code) return k.key;
   return std::nullopt;
 }

@@ -5,9 +5,9 @@ namespace web_host {
 namespace {
 
 // Polls are cheap: the clock is looked at every so many.
-constexpr unsigned kPollsPerLook = 256;
+constexpr unsigned PollsPerLook = 256;
 // While the run is behind the wall clock, the page still gets to paint this often.
-constexpr uint64_t kYieldNs = 16'000'000;
+constexpr uint64_t YieldNs = 16'000'000;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ void PacedReplayHost::KeepPace() {
       last_yield_ns_ = wall;
       continue;
     }
-    if (wall >= last_yield_ns_ + kYieldNs) {
+    if (wall >= last_yield_ns_ + YieldNs) {
       live_host_.PresentNow();
       page_.Sleep(0, false);
       last_yield_ns_ = wall;
@@ -66,7 +66,7 @@ void PacedReplayHost::Scripted(Step step) {
 void PacedReplayHost::OnPoll(uint64_t site) {
   if (live_) return live_host_.OnPoll(site);
   Scripted([&] { script_.OnPoll(site); });
-  if (++polls_ % kPollsPerLook == 0) KeepPace();
+  if (++polls_ % PollsPerLook == 0) KeepPace();
 }
 
 void PacedReplayHost::Wait(uint64_t ns) {

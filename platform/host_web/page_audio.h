@@ -27,7 +27,6 @@ class PageAudio final : public machine::SoundSink {
   void Push(const machine::SoundEvent& event) override;
   // The output runs at `rate` samples a second: events go to the pump from now on.
   void Start(int rate);
-  bool Started() const { return pump_.has_value(); }
   // The next `count` samples as floats in [-1, 1), asked for at wall time wall_ns;
   // true when they are all silence.
   bool Fill(uint64_t wall_ns, float* out, size_t count);

@@ -37,7 +37,7 @@ void PageFrontend::PumpEvents(host::InputSink& sink) {
 void PageFrontend::WaitEvents(uint64_t deadline_ns) {
   if (!events_.empty()) return;
   const uint64_t now = NowNs();
-  const uint64_t until = std::min(deadline_ns, now + kMaxSleepNs);
+  const uint64_t until = std::min(deadline_ns, now + MaxSleepNs);
   page_.Sleep(until > now ? until - now : 0, true);
 }
 
@@ -49,11 +49,11 @@ void PageFrontend::SleepUntil(uint64_t deadline_ns) {
 void PageFrontend::Present(const machine::FrameBuffer& screen) {
   const host::ShownScreen::Rows rows = shown_.Update(screen);
   if (rows.empty()) return;
-  host::PixelColours colours{};
-  for (size_t i = 0; i < colours.size(); ++i)
-    colours[i] = Rgba(machine::StandardColours[i == 0 ? screen.background : i]);
+  host::PixelColors colors{};
+  for (size_t i = 0; i < colors.size(); ++i)
+    colors[i] = Rgba(machine::StandardColors[i == 0 ? screen.background : i]);
   const host::PixelTarget target{pixels_.data(), machine::ScreenWidth, machine::ScreenWidth, machine::ScreenHeight};
-  host::DrawRows(screen, colours, target, host::Viewport{}, rows.first, rows.last);
+  host::DrawRows(screen, colors, target, host::Viewport{}, rows.first, rows.last);
   page_.ShowRows(pixels_.data(), rows.first, rows.last);
 }
 

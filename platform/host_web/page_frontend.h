@@ -19,9 +19,9 @@ namespace web_host {
 
 class PageFrontend final : public host::Frontend {
  public:
-  static constexpr uint64_t kFrameNs = 16'666'667;
+  static constexpr uint64_t FramePeriodNs = 16'666'667;
   // The longest sleep without anything due.
-  static constexpr uint64_t kMaxSleepNs = 1'000'000'000;
+  static constexpr uint64_t MaxSleepNs = 1'000'000'000;
 
   // clock: the time of day at machine time 0; without it the page's local time.
   PageFrontend(PageCalls& page, machine::Machine& machine, std::optional<machine::TimeOfDay> clock = std::nullopt);
@@ -32,8 +32,6 @@ class PageFrontend final : public host::Frontend {
   // From now on this clock reads the machine's current time (a key script's run
   // handing over to the player).
   void ContinueFromMachineTime();
-  // The canvas lost its picture: the next picture is drawn whole.
-  void ForgetPicture() { shown_.Forget(); }
 
   // host::Frontend
   uint64_t NowNs() override;
@@ -42,7 +40,7 @@ class PageFrontend final : public host::Frontend {
   void SleepUntil(uint64_t deadline_ns) override;
   void Present(const machine::FrameBuffer& screen) override;
   bool NeedsRedraw() override { return false; }
-  uint64_t FrameNs() override { return kFrameNs; }
+  uint64_t FrameNs() override { return FramePeriodNs; }
   void ToggleFullscreen() override { page_.ToggleFullscreen(); }
   machine::TimeOfDay LocalTime() override;
   void Console(std::string_view line) override { page_.Console(line); }

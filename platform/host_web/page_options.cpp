@@ -7,7 +7,7 @@ namespace web_host {
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1'000'000;
+constexpr uint64_t NsPerMs = 1'000'000;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -52,7 +52,7 @@ std::string UrlDecode(std::string_view text) {
 
 uint64_t PageOptions::HandoverNs() const {
   if (until_ms || !keys) return UINT64_MAX;
-  return keys->empty() ? 0 : keys->back().ms * kNsPerMs;
+  return keys->empty() ? 0 : keys->back().ms * NsPerMs;
 }
 
 PageOptions ParsePageQuery(std::string_view query) {

@@ -1,4 +1,4 @@
-// The VGA screen: 640 x 480 colour indices and the palette entry of index 0.
+// The VGA screen: 640 x 480 color indices and the palette entry of index 0.
 #pragma once
 
 #include <array>
@@ -10,14 +10,14 @@ namespace machine {
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;
 
-// Standard EGA/VGA colours as 0xRRGGBB.
-constexpr std::array<uint32_t, 16> StandardColours = {
+// Standard EGA/VGA colors as 0xRRGGBB.
+constexpr std::array<uint32_t, 16> StandardColors = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 struct FrameBuffer {
   std::array<uint8_t, ScreenWidth * ScreenHeight> pixels{};
-  uint8_t background = 0;  // standard colour shown for index 0
+  uint8_t background = 0;  // standard color shown for index 0
   uint64_t changes = 0;    // grows on every change a viewer could see
   uint64_t drawn = 0;      // pixels changed one by one (a clear or a new background not counted)
   // For each row, the value of `changes` at its last change, so a viewer can tell
@@ -38,16 +38,16 @@ struct FrameBuffer {
     pixels.fill(0);
     row_changed.fill(++changes);
   }
-  void SetBackground(uint8_t colour) {
-    if (background != colour) {
-      background = colour;
+  void SetBackground(uint8_t color) {
+    if (background != color) {
+      background = color;
       ++changes;
     }
   }
-  // The colour a viewer sees at a pixel, as 0xRRGGBB.
+  // The color a viewer sees at a pixel, as 0xRRGGBB.
   uint32_t Rgb(int x, int y) const {
     uint8_t i = At(x, y);
-    return StandardColours[i == 0 ? background : i];
+    return StandardColors[i == 0 ? background : i];
   }
 };
 

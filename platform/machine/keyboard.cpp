@@ -8,8 +8,8 @@ namespace machine {
 namespace {
 
 // Set-1 make codes of the keys the translation treats specially.
-constexpr uint8_t kCtrl = 29, kLeftShift = 42, kRightShift = 54, kAlt = 56, kCapsLock = 58,
-                  kNumLock = 69, kScrollLock = 70;
+constexpr uint8_t ScanCtrl = 29, ScanLeftShift = 42, ScanRightShift = 54, ScanAlt = 56, ScanCapsLock = 58,
+                  ScanNumLock = 69, ScanScrollLock = 70;
 
 // What a key gives in the BIOS buffer: the character unshifted and shifted, the
 // character with Ctrl (-1: nothing), and the scan code put with Alt (-1: nothing;
@@ -22,7 +22,7 @@ struct Translation {
 };
 
 // Main block of the US layout, by make code; plain 0 marks a key without characters.
-constexpr Translation kMainKeys[] = {
+constexpr Translation MainKeys[] = {
     /* 0 */ {0, 0, -1, -1},
     /* 1 Esc */ {27, 27, 27, -1},
     /* 2 1 */ {'1', '!', -1, 120},
@@ -86,7 +86,7 @@ constexpr Translation kMainKeys[] = {
 bool IsLetter(int c) { return c >= 'a' && c <= 'z'; }
 
 // Keypad keys 71 to 83 with Num Lock (or Shift) giving digits, or cursor keys otherwise.
-constexpr char kKeypadDigits[] = "789-456+1230.";
+constexpr char KeypadDigits[] = "789-456+1230.";
 
 }  // namespace
 
@@ -130,22 +130,22 @@ void Keyboard::KeyDown(KeyCode key, bool repeat) {
   const bool was_down = IsDown(key);
   SetDown(key, true);
   const uint8_t make = key.make;
-  const bool shift = IsDown({kLeftShift, false}) || IsDown({kRightShift, false});
-  const bool ctrl = IsDown({kCtrl, false}) || IsDown({kCtrl, true});
-  const bool alt = IsDown({kAlt, false}) || IsDown({kAlt, true});
+  const bool shift = IsDown({ScanLeftShift, false}) || IsDown({ScanRightShift, false});
+  const bool ctrl = IsDown({ScanCtrl, false}) || IsDown({ScanCtrl, true});
+  const bool alt = IsDown({ScanAlt, false}) || IsDown({ScanAlt, true});
 
   // Locks toggle on the press itself, not on its typematic repeats.
   const bool fresh = !repeat && !was_down;
-  if (!key.extended && make == kCapsLock) {
+  if (!key.extended && make == ScanCapsLock) {
     if (fresh) caps_lock_ = !caps_lock_;
     return;
   }
-  if (!key.extended && make == kNumLock) {
+  if (!key.extended && make == ScanNumLock) {
     if (fresh) num_lock_ = !num_lock_;
     return;
   }
-  if (!key.extended && (make == kScrollLock || make == kLeftShift || make == kRightShift)) return;
-  if (make == kCtrl || make == kAlt) return;  // either side
+  if (!key.extended && (make == ScanScrollLock || make == ScanLeftShift || make == ScanRightShift)) return;
+  if (make == ScanCtrl || make == ScanAlt) return;  // either side
 
   if (key.extended) {
     switch (make) {
@@ -182,7 +182,7 @@ void Keyboard::KeyDown(KeyCode key, bool repeat) {
     return;
   }
   if (make >= 71 && make <= 83) {  // keypad
-    char digit = kKeypadDigits[make - 71];
+    char digit = KeypadDigits[make - 71];
     if (alt) {
       if (digit >= '0' && digit <= '9') {
         alt_code_ = static_cast<uint8_t>(alt_code_ * 10 + (digit - '0'));
@@ -206,9 +206,9 @@ void Keyboard::KeyDown(KeyCode key, bool repeat) {
     }
     return;
   }
-  if (make >= std::size(kMainKeys)) return;
+  if (make >= std::size(MainKeys)) return;
 
-  const Translation& t = kMainKeys[make];
+  const Translation& t = MainKeys[make];
   if (alt) {
     if (t.alt >= 0) Push(make == 57 ? ' ' : 0, static_cast<uint8_t>(make == 57 ? 57 : t.alt));
     return;
@@ -225,7 +225,7 @@ void Keyboard::KeyUp(KeyCode key) {
   ++events_;
   last_byte_ = static_cast<uint8_t>(key.make | 0x80);
   SetDown(key, false);
-  if (key.make == kAlt && !IsDown({kAlt, false}) && !IsDown({kAlt, true})) {
+  if (key.make == ScanAlt && !IsDown({ScanAlt, false}) && !IsDown({ScanAlt, true})) {
     // Alt released after digits typed on the keypad: the character of that code.
     if (alt_composing_) Push(alt_code_, 0);
     alt_composing_ = false;

@@ -59,10 +59,10 @@ void* Machine::Allocate(size_t bytes) {
 }
 
 TimeOfDay TimeOfDayAfter(const TimeOfDay& start, uint64_t ns) {
-  constexpr uint64_t kHundredthsPerDay = 24ull * 60 * 60 * 100;
+  constexpr uint64_t HundredthsPerDay = 24ull * 60 * 60 * 100;
   const uint64_t at = ((uint64_t(start.hour) * 60 + uint64_t(start.minute)) * 60 + uint64_t(start.second)) * 100 +
                       uint64_t(start.hundredths);
-  const uint64_t t = (at + ns / 10'000'000) % kHundredthsPerDay;
+  const uint64_t t = (at + ns / 10'000'000) % HundredthsPerDay;
   TimeOfDay now;
   now.hundredths = static_cast<int>(t % 100);
   now.second = static_cast<int>(t / 100 % 60);

@@ -81,7 +81,7 @@ class Machine {
   bool speaker_on = false;
 
   uint64_t Now() const { return now_ns_; }
-  // The graphics library's way to change the background colour, so that the
+  // The graphics library's way to change the background color, so that the
   // history sees every change.
   void SetBackground(uint8_t color) {
     history.BeforeBackgroundChange(screen, color, now_ns_);
@@ -101,7 +101,6 @@ class Machine {
   Host& host() { return *host_; }
   void AttachSound(SoundSink* sink) { sound_ = sink; }
   void EmitSound(const SoundEvent& event);
-  uint64_t SoundEvents() const { return sound_events_; }
 
   uint8_t PortIn(uint16_t port);
   void PortOut(uint16_t port, uint8_t value);

@@ -19,7 +19,6 @@ class Opl2 {
 
   void Reset();
   void WriteAddress(uint8_t reg) { address_ = reg; }
-  uint8_t Address() const { return address_; }
   // Stores a value in the latched register at machine time now_ns. Returns the register written.
   uint8_t WriteData(uint8_t value, uint64_t now_ns);
   uint8_t ReadStatus(uint64_t now_ns);

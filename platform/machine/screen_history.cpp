@@ -49,7 +49,7 @@ void ScreenHistory::BeforeBackgroundChange(const FrameBuffer& screen, uint8_t ba
   // Another change in the same instant: what was drawn since the last one is a
   // picture the PC showed on the background of that time, for as long as it drew.
   const uint64_t drawn = screen.drawn - mark_drawn_;
-  if (drawn * kDrawNsPerPixel < kMinFrameNs) {
+  if (drawn * DrawNsPerPixel < MinFrameNs) {
     live_changes_ = after;
     return;
   }
@@ -62,9 +62,9 @@ void ScreenHistory::BeforeBackgroundChange(const FrameBuffer& screen, uint8_t ba
       row.y = static_cast<uint16_t>(y);
       std::memcpy(row.pixels.data(), &screen.pixels[static_cast<size_t>(y * ScreenWidth)], ScreenWidth);
     }
-    frame.end_ns = (frames_.empty() ? 0 : frames_.back().end_ns) + drawn * kDrawNsPerPixel;
+    frame.end_ns = (frames_.empty() ? 0 : frames_.back().end_ns) + drawn * DrawNsPerPixel;
     bytes_ += frame.rows.size() * sizeof(Row);
-    full_ = bytes_ > kMaxBytes;
+    full_ = bytes_ > MaxBytes;
     frames_.push_back(std::move(frame));
     holds_lone_base_ = false;
   }

@@ -1,7 +1,7 @@
 // What a viewer of the PC saw while the program drew. Drawing takes no machine time
 // here, but on the PC it took milliseconds, and where the program changes the
-// background colour again and again in one instant (the reveal of the bombs after
-// a victory sets a random colour after every cell), the PC showed every picture in
+// background color again and again in one instant (the reveal of the bombs after
+// a victory sets a random color after every cell), the PC showed every picture in
 // between, each for as long as its drawing took. The history keeps those pictures
 // and plays them back from that instant, paced by a cost per pixel drawn, so that a
 // host shows them in order before the screen catches up. Machine time, the game's
@@ -23,12 +23,12 @@ class ScreenHistory {
   // About what the period's graphics library took for one pixel of a filled shape
   // on a slow PC: a large bomb is some 1000 pixels, 20 ms, and the reveal of a
   // large board's 15 to 35 bombs takes a few tenths of a second.
-  static constexpr uint64_t kDrawNsPerPixel = 20'000;
+  static constexpr uint64_t DrawNsPerPixel = 20'000;
   // The pictures of one instant are kept up to this size; later ones show at once.
-  static constexpr size_t kMaxBytes = 4u << 20;
+  static constexpr size_t MaxBytes = 4u << 20;
   // A picture drawn in less time than this (a cleared screen, a few pixels) is not
   // kept on its own: its drawing shows with the next one.
-  static constexpr uint64_t kMinFrameNs = 1'000'000;
+  static constexpr uint64_t MinFrameNs = 1'000'000;
 
   void Reset();
   // The background is about to change to `background`, at machine time now.

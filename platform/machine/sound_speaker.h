@@ -28,7 +28,6 @@ class SpeakerSynth {
 
   // The next output sample; requires Position() >= next sample + EdgeHalfWidth.
   double Next();
-  uint64_t NextSample() const { return next_out_; }
 
  private:
   void AddEdge(double t, double step);

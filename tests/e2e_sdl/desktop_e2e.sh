@@ -31,17 +31,17 @@ die() {
   exit 1
 }
 
-# The standard EGA/VGA colours: every pixel the window shows must be one of them.
+# The standard EGA/VGA colors: every pixel the window shows must be one of them.
 palette="000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF"
 
 . "$(dirname "$0")/game_process.sh"
 shot() { import -window "$1" "$2" 2>/dev/null; }
-# Waits up to $2 seconds until the window's most frequent colour is one of $3...
+# Waits up to $2 seconds until the window's most frequent color is one of $3...
 wait_dominant() {
   local window=$1 deadline=$((SECONDS + $2))
   shift 2
   while [ $SECONDS -lt "$deadline" ]; do
-    shot "$window" "$tmp/wait.png" && dominant=$(colours "$tmp/wait.png" | head -1)
+    shot "$window" "$tmp/wait.png" && dominant=$(colors "$tmp/wait.png" | head -1)
     for c in "$@"; do [ "${dominant:-}" = "$c" ] && return 0; done
     sleep 0.2
   done
@@ -76,8 +76,8 @@ geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {p
 # The start-up ends on a red screen; the intro's title screen is blue.
 wait_dominant "$window" 15 AA0000 0000AA || fail "the window never showed the game's screen (mostly ${dominant:-nothing})"
 shot "$window" "$tmp/first.png"
-for c in $(colours "$tmp/first.png"); do
-  [[ " $palette " == *" $c "* ]] || fail "the window shows $c, not an EGA/VGA colour"
+for c in $(colors "$tmp/first.png"); do
+  [[ " $palette " == *" $c "* ]] || fail "the window shows $c, not an EGA/VGA color"
 done
 # Whole-number nearest-neighbour scaling: every screen pixel is a 2 x 2 block.
 convert "$tmp/first.png" -sample 50% -sample 200% "$tmp/blocks.png"
@@ -103,11 +103,11 @@ convert "$tmp/resized.png" -crop 180x700+0+0 +repage "$tmp/left.png"
 convert "$tmp/resized.png" -crop 1000x110+0+0 +repage "$tmp/top.png"
 convert "$tmp/resized.png" -crop 180x700+820+0 +repage "$tmp/right.png"
 for part in left top right; do
-  [ "$(colours "$tmp/$part.png" | tr '\n' ' ')" = "000000 " ] || fail "the $part border is not all black"
+  [ "$(colors "$tmp/$part.png" | tr '\n' ' ')" = "000000 " ] || fail "the $part border is not all black"
 done
 convert "$tmp/resized.png" -crop 640x480+180+110 +repage "$tmp/inner.png"
 convert "$tmp/first.png" -sample 50% "$tmp/first1.png"
-[ "$(colours "$tmp/inner.png" | head -1)" = "$(colours "$tmp/first1.png" | head -1)" ] ||
+[ "$(colors "$tmp/inner.png" | head -1)" = "$(colors "$tmp/first1.png" | head -1)" ] ||
   [ "$dominant" = 000000 ] || fail "the picture in the resized window is not the screen at scale 1"
 
 # Closing the window ends the program at once with exit code 255.

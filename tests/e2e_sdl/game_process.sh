@@ -1,8 +1,8 @@
 # Shell helpers shared by the desktop tests (sourced): the game's process and its screenshots.
 # Expect $zemk_pid to hold the running game's process id.
 
-# The colours of a PNG, most frequent first, as upper-case RRGGBB.
-colours() {
+# The colors of a PNG, most frequent first, as upper-case RRGGBB.
+colors() {
   convert "$1" -depth 8 -format %c histogram:info:- |
     sed -E 's/^ *([0-9]+):.*#([0-9A-Fa-f]{6}).*/\1 \2/' | sort -rn | awk '{print toupper($2)}'
 }

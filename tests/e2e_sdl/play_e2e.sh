@@ -37,18 +37,18 @@ die() {
 
 . "$(dirname "$0")/game_process.sh"
 shot() { import -window "$window" "$1" 2>/dev/null; }
-# The colours of the screen rectangle X Y W H (screen pixels) in the last shot.
+# The colors of the screen rectangle X Y W H (screen pixels) in the last shot.
 region() {
   convert "$tmp/shot.png" -crop "$(($3 * scale))x$(($4 * scale))+$((ox + $1 * scale))+$((oy + $2 * scale))" \
-    +repage "$tmp/region.png" && colours "$tmp/region.png"
+    +repage "$tmp/region.png" && colors "$tmp/region.png"
 }
-# The colour of screen pixel (X, Y), read from the window.
+# The color of screen pixel (X, Y), read from the window.
 px() { "$probe" pixel "$window" $((ox + $1 * scale + scale / 2)) $((oy + $2 * scale + scale / 2)); }
-# Waits up to $1 seconds until the most frequent colour of the window is $2.
+# Waits up to $1 seconds until the most frequent color of the window is $2.
 wait_dominant() {
   local deadline=$((SECONDS + $1))
   while [ $SECONDS -lt "$deadline" ]; do
-    shot "$tmp/shot.png" && dominant=$(colours "$tmp/shot.png" | head -1)
+    shot "$tmp/shot.png" && dominant=$(colors "$tmp/shot.png" | head -1)
     [ "${dominant:-}" = "$2" ] && return 0
     sleep 0.2
   done
@@ -94,7 +94,7 @@ export DISPLAY=":$(head -1 "$tmp/display")"
 # --- The first game, screen by screen.
 start_game 1
 wait_dominant 15 0000AA || die "the title screen is not blue (mostly ${dominant:-nothing})"
-colours "$tmp/shot.png" | grep -qx FFFF55 || fail "the title screen has no yellow"
+colors "$tmp/shot.png" | grep -qx FFFF55 || fail "the title screen has no yellow"
 sleep 0.5
 tap space
 wait_dominant 5 000000 || die "a key on the title did not lead to the black credits (mostly $dominant)"

@@ -6,7 +6,7 @@
 //                                          keyboard would (the window is given the focus)
 //   x11_probe pixel WINDOW X Y             prints the pixel as RRGGBB
 //   x11_probe lastframe WINDOW SECONDS     keeps hold of what the window shows and, once the
-//                                          window is gone (or after SECONDS), prints the colours
+//                                          window is gone (or after SECONDS), prints the colors
 //                                          of its last picture, "RRGGBB COUNT", most frequent first;
 //                                          exit 1 when the window was still there, 3 without Composite
 //   x11_probe firstframe SECONDS PROGRAM [ARGS...]
@@ -224,7 +224,7 @@ int FirstFrame(Display* display, double seconds, char** argv) {
     if (window != None) {
       XWindowAttributes a;
       if (XGetWindowAttributes(display, window, &a) != 0) {
-        // The corners and the middle: every screen of the game colours at least one of them.
+        // The corners and the middle: every screen of the game colors at least one of them.
         const int points[5][2] = {{4, 4}, {a.width - 5, 4}, {a.width / 2, a.height / 2}, {4, a.height - 5},
                                   {a.width - 5, a.height - 5}};
         for (const auto& p : points) {

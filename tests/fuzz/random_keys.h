@@ -47,7 +47,7 @@ class RandomKeys : public Player {
   // A broken state tends to stay broken: the run ends after a few faults.
   void OnLoopPass(Host& d) override {
     checker_.Check(d.machine().screen, d.Now(), faults);
-    if (faults.total >= kMaxFaults) throw machine::RunStopped{};
+    if (faults.total >= MaxFaults) throw machine::RunStopped{};
   }
 
   // The key script of the events applied so far, with a comment line on top.
@@ -67,7 +67,7 @@ class RandomKeys : public Player {
   }
 
  private:
-  static constexpr uint64_t kMaxFaults = 10;
+  static constexpr uint64_t MaxFaults = 10;
 
   struct Applied {
     uint64_t ms;
@@ -95,14 +95,14 @@ class RandomKeys : public Player {
   // Mostly the keys the game acts on; Y is rare, since with the quit prompt up it
   // ends the run.
   machine::KeyCode PickKey() {
-    static const char* const kArrows[] = {"Up", "Down", "Left", "Right"};
-    static const char* const kGame[] = {"Esc", "N", "Enter", "1", "2", "3", "4", "Space"};
+    static const char* const Arrows[] = {"Up", "Down", "Left", "Right"};
+    static const char* const GameKeys[] = {"Esc", "N", "Enter", "1", "2", "3", "4", "Space"};
     const uint64_t p = Uniform(0, 999);
     std::string_view name;
     if (p < 450) {
-      name = kArrows[Uniform(0, 3)];
+      name = Arrows[Uniform(0, 3)];
     } else if (p < 700) {
-      name = kGame[Uniform(0, 7)];
+      name = GameKeys[Uniform(0, 7)];
     } else if (p < 701) {
       name = "Y";
     } else {

@@ -19,11 +19,11 @@ using endgame::CellPos;
 
 using test::Rgb;
 
-int Count(const test::Image& img, uint32_t colour, int x1, int y1, int x2, int y2) {
-  return img.Count(colour, x1, y1, x2, y2);
+int Count(const test::Image& img, uint32_t color, int x1, int y1, int x2, int y2) {
+  return img.Count(color, x1, y1, x2, y2);
 }
-int InBar(const test::Image& img, uint32_t colour) {
-  return img.Count(colour, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
+int InBar(const test::Image& img, uint32_t color) {
+  return img.Count(color, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
 }
 
 struct LevelCase {

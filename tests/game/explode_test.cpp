@@ -101,7 +101,7 @@ TEST_P(ExplodeTest, FallingToneSweepsFrom150To20Hz) {
   EXPECT_EQ(host.waits[0].tones_before, tones.size());
 }
 
-TEST_P(ExplodeTest, SparksOfTheSweepTakeTheirOwnRandomColours) {
+TEST_P(ExplodeTest, SparksOfTheSweepTakeTheirOwnRandomColors) {
   const BoardCase& k = GetParam();
   const int16_t x0 = TankX, y0 = TankY;
   const size_t step = 40;  // sparks of step 39 are on the screen when step 40 begins
@@ -109,14 +109,14 @@ TEST_P(ExplodeTest, SparksOfTheSweepTakeTheirOwnRandomColours) {
   uint32_t seed = RandomSeed;
   Explode();
 
-  int colours[3] = {};
+  int colors[3] = {};
   for (size_t s = 1; s < step; ++s)
-    for (int& c : colours) c = endgame::NextRandom(seed, 15);
+    for (int& c : colors) c = endgame::NextRandom(seed, 15);
   const int cx = x0 + (k.small_cells == 0 ? 30 : 15), cy = y0 + (k.small_cells == 0 ? 30 : 15);
   // The right-hand point of each spark's upper side; the centre shows the smallest spark.
-  EXPECT_EQ(host.shot.At(cx + 2 * k.spark[0], cy - k.spark[0]), colours[0]);
-  EXPECT_EQ(host.shot.At(cx + 2 * k.spark[1], cy - k.spark[1]), colours[1]);
-  EXPECT_EQ(host.shot.At(cx, cy), colours[2]);
+  EXPECT_EQ(host.shot.At(cx + 2 * k.spark[0], cy - k.spark[0]), colors[0]);
+  EXPECT_EQ(host.shot.At(cx + 2 * k.spark[1], cy - k.spark[1]), colors[1]);
+  EXPECT_EQ(host.shot.At(cx, cy), colors[2]);
   EXPECT_EQ(host.shot.At(x0, y0), LightRed) << "light-red square";
   EXPECT_EQ(host.shot.At(x0 + CellPitch(k.small_cells), y0 + CellPitch(k.small_cells)), LightRed);
   int cyan = 0;

@@ -50,7 +50,7 @@ struct Snap {
   int Counted() const { return bombs_near == 0 ? prev_bombs_near : bombs_near; }
   uint8_t CellAt(int row, int col) const { return field[static_cast<size_t>(row * FieldCols + col)]; }
   int At(int x, int y) const { return screen.At(x, y); }
-  // Pixels of colour index c within the rectangle, corners included.
+  // Pixels of color index c within the rectangle, corners included.
   int Count(int c, int x1, int y1, int x2, int y2) const {
     int n = 0;
     for (int y = y1; y <= y2; ++y)

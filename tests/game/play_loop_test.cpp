@@ -20,8 +20,8 @@ using play_test::RunPlay;
 using play_test::Snap;
 using Cell2 = std::pair<int, int>;
 
-int InBar(const Snap& s, int colour) {
-  return s.Count(colour, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
+int InBar(const Snap& s, int color) {
+  return s.Count(color, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
 }
 
 int Pitch(uint8_t small_cells) { return small_cells == 0 ? 56 : 28; }
@@ -109,7 +109,7 @@ TEST_P(PlainMove, SlidesOneCellAndLeavesALightRedCell) {
   EXPECT_LT(slide_ms, 56 * 6.0);
 }
 
-const MoveCase kMoves[] = {
+const MoveCase MoveCases[] = {
     {"LargeUp", 0, {7, 10}, "Up", {6, 10}},       {"LargeLeft", 0, {7, 10}, "Left", {7, 9}},
     {"LargeDown", 0, {4, 5}, "Down", {5, 5}},     {"LargeRight", 0, {4, 5}, "Right", {4, 6}},
     {"LargeUpToRow1", 0, {2, 7}, "Up", {1, 7}},   {"LargeLeftToCol1", 0, {5, 2}, "Left", {5, 1}},
@@ -117,7 +117,7 @@ const MoveCase kMoves[] = {
     {"SmallDown", 1, {13, 19}, "Down", {14, 19}}, {"SmallRight", 1, {9, 19}, "Right", {9, 20}},
     {"SmallUpToRow1", 1, {2, 8}, "Up", {1, 8}},   {"SmallLeftToCol1", 1, {6, 2}, "Left", {6, 1}},
 };
-INSTANTIATE_TEST_SUITE_P(Moves, PlainMove, ::testing::ValuesIn(kMoves),
+INSTANTIATE_TEST_SUITE_P(Moves, PlainMove, ::testing::ValuesIn(MoveCases),
                          [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- edges
@@ -156,7 +156,7 @@ TEST_P(EdgeHold, DoesNothing) {
   for (auto [br, bc] : k.bombs) EXPECT_EQ(after.CellAt(br, bc), CellBomb);
 }
 
-const EdgeCase kEdges[] = {
+const EdgeCase EdgeCases[] = {
     {"LargeStartDown", 0, {7, 10}, "Down", {}},
     {"LargeStartRight", 0, {7, 10}, "Right", {}},
     {"LargeTopUp", 0, {1, 5}, "Up", {{0, 5}}},
@@ -166,7 +166,7 @@ const EdgeCase kEdges[] = {
     {"SmallTopUp", 1, {1, 12}, "Up", {{0, 12}}},
     {"SmallLeftLeft", 1, {9, 1}, "Left", {{9, 0}}},
 };
-INSTANTIATE_TEST_SUITE_P(Edges, EdgeHold, ::testing::ValuesIn(kEdges),
+INSTANTIATE_TEST_SUITE_P(Edges, EdgeHold, ::testing::ValuesIn(EdgeCases),
                          [](const ::testing::TestParamInfo<EdgeCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- two arrows
@@ -212,7 +212,7 @@ void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }  // names 
 class NeighbourCount : public ::testing::TestWithParam<CountCase> {};
 
 // The status bar tells the bombs in the four cells next to the tank, each count in
-// its own colour and font; diagonal cells and the border beyond row 1 and column 1
+// its own color and font; diagonal cells and the border beyond row 1 and column 1
 // do not count.
 TEST_P(NeighbourCount, MessageMatchesTheCount) {
   const CountCase& k = GetParam();
@@ -225,17 +225,17 @@ TEST_P(NeighbourCount, MessageMatchesTheCount) {
   ASSERT_EQ(r.snaps.size(), 1u);
   const Snap& s = r.snaps[0];
   EXPECT_EQ(s.Counted(), k.count);
-  const int colours[] = {LightRed, LightGreen, Yellow, White};
+  const int colors[] = {LightRed, LightGreen, Yellow, White};
   for (int i = 0; i < 4; ++i) {
-    int n = InBar(s, colours[i]);
+    int n = InBar(s, colors[i]);
     if (i == k.count) {
-      EXPECT_GT(n, 0) << "colour " << colours[i];
+      EXPECT_GT(n, 0) << "color " << colors[i];
     } else {
-      EXPECT_EQ(n, 0) << "colour " << colours[i];
+      EXPECT_EQ(n, 0) << "color " << colors[i];
     }
   }
   // The 8x8 font at size 2 fills rows 440 to 455; the Triplex message starts higher.
-  const int c = colours[k.count];
+  const int c = colors[k.count];
   if (k.count == 0) {
     EXPECT_GT(s.Count(c, 9, 430, 620, 439), 0);
   } else {
@@ -246,7 +246,7 @@ TEST_P(NeighbourCount, MessageMatchesTheCount) {
   EXPECT_GT(s.Count(c, 10, 430, 40, 470), 0);
 }
 
-const CountCase kCounts[] = {
+const CountCase CountCases[] = {
     {"None", 0, {4, 5}, {}, 0},
     {"Below", 0, {4, 5}, {{5, 5}}, 1},
     {"Above", 0, {4, 5}, {{3, 5}}, 1},
@@ -260,7 +260,7 @@ const CountCase kCounts[] = {
     {"SmallAboveAndLeft", 1, {10, 10}, {{9, 10}, {10, 9}}, 2},
     {"SmallAllButOne", 1, {14, 19}, {{13, 19}, {14, 18}, {14, 20}}, 3},
 };
-INSTANTIATE_TEST_SUITE_P(Counts, NeighbourCount, ::testing::ValuesIn(kCounts),
+INSTANTIATE_TEST_SUITE_P(Counts, NeighbourCount, ::testing::ValuesIn(CountCases),
                          [](const ::testing::TestParamInfo<CountCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- onto a bomb
@@ -309,12 +309,12 @@ TEST_P(BombStep, SlidesOntoTheBombAndExplodes) {
   EXPECT_EQ(on[static_cast<size_t>(steps)], 150);
 }
 
-const BombCase kBombs[] = {
+const BombCase BombCases[] = {
     {"LargeUp", 0, {4, 5}, "Up", {3, 5}},       {"LargeDown", 0, {4, 5}, "Down", {5, 5}},
     {"LargeLeft", 0, {4, 5}, "Left", {4, 4}},   {"LargeRight", 0, {4, 5}, "Right", {4, 6}},
     {"SmallUp", 1, {8, 8}, "Up", {7, 8}},       {"SmallRight", 1, {8, 8}, "Right", {8, 9}},
 };
-INSTANTIATE_TEST_SUITE_P(Bombs, BombStep, ::testing::ValuesIn(kBombs),
+INSTANTIATE_TEST_SUITE_P(Bombs, BombStep, ::testing::ValuesIn(BombCases),
                          [](const ::testing::TestParamInfo<BombCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- first move

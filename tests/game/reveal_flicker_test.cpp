@@ -19,8 +19,8 @@
 namespace {
 
 // The golden victory on level 1: its last message before the reveal ends at 22200 ms.
-constexpr int kRevealMs = 22200;
-constexpr int kAfterMs = 23100;  // the reveal long shown, the key that ends it not yet pressed
+constexpr int RevealMs = 22200;
+constexpr int AfterMs = 23100;  // the reveal long shown, the key that ends it not yet pressed
 
 std::string VictoryScript() {
   std::ifstream in(std::string(ZEMK_SOURCE_DIR) + "/tests/golden/victory.keys");
@@ -37,8 +37,8 @@ struct Reveal {
 Reveal RunReveal() {
   std::vector<std::string> args = {"--clock", "21:47:05.12", "--until", "23200", "--state", "22190:field.json"};
   std::vector<std::string> names;
-  for (int ms = kRevealMs; ms <= kRevealMs + 700; ms += 10) names.push_back(std::to_string(ms));
-  names.push_back(std::to_string(kAfterMs));
+  for (int ms = RevealMs; ms <= RevealMs + 700; ms += 10) names.push_back(std::to_string(ms));
+  names.push_back(std::to_string(AfterMs));
   for (const std::string& n : names) args.insert(args.end(), {"--shot", n + ":" + n + ".png"});
   test::ReplayRun run = test::RunReplayInProcess(args, VictoryScript());
   EXPECT_EQ(run.status, 0) << run.err;
@@ -67,7 +67,7 @@ TEST(RevealFlicker, BombsAppearInReadingOrderOnAFlickeringBackground) {
   std::set<uint32_t> backgrounds;
   size_t shown_before = 0;
   for (size_t i = 0; i + 1 < r.shots.size(); ++i) {
-    SCOPED_TRACE("shot at " + std::to_string(kRevealMs + 10 * static_cast<int>(i)) + " ms");
+    SCOPED_TRACE("shot at " + std::to_string(RevealMs + 10 * static_cast<int>(i)) + " ms");
     // The bombs shown are the first ones in reading order, never fewer than before.
     size_t shown = 0;
     while (shown < r.bombs.size() && BombShown(r.shots[i], r.bombs[shown])) ++shown;

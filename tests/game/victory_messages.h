@@ -9,7 +9,7 @@
 namespace endgame {
 
 struct Message {
-  int colour;
+  int color;
   std::string text;
   int x = 10, y = 440;
   int font = DefaultFont, size = 2;
@@ -24,7 +24,7 @@ inline const std::vector<Message> PrizeJoke = {
     {White, "BOMB POSITIONS !"},
 };
 inline const Message SeeAndEnjoy{White, "SEE AND ENJOY !"};
-// After the reveal the last bomb drawn has left yellow as the colour.
+// After the reveal the last bomb drawn has left yellow as the color.
 inline const Message Warning{Yellow, "WARNING: THE FURTHER THE MORE DIFFICULT TO PLAY", 15, 430, SansSerifFont, 3};
 inline const std::vector<Message> TopLevel = {{Yellow, "IT WON'T BE ANY WORSE !"}, {Yellow, "AND BETTER - TOO !"}};
 

@@ -103,13 +103,13 @@ class VictoryScenario : public test::MachineTest {
   void ExpectBar(const test::Image& shot, const Message& m, const std::string& where) {
     ClearViewPort();
     ClearStatusBar();
-    SetColor(m.colour);
+    SetColor(m.color);
     SetTextStyle(m.font, 0, m.size);
     OutTextXY(m.x, m.y, m.text);
     int differ = 0;
     for (int y = StatusBar.y1; y <= StatusBar.y2; ++y)
       for (int x = StatusBar.x1; x <= StatusBar.x2; ++x) differ += shot.At(x, y) != M().screen.Rgb(x, y);
-    EXPECT_EQ(differ, 0) << where << " should show \"" << m.text << "\" in colour " << m.colour;
+    EXPECT_EQ(differ, 0) << where << " should show \"" << m.text << "\" in color " << m.color;
   }
 };
 

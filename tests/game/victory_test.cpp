@@ -128,14 +128,14 @@ class VictoryTest : public endgame::EndOfGameTest<RunKeyHost>, public ::testing:
 void ExpectBarShows(const machine::FrameBuffer& shot, const Message& m, size_t index) {
   ClearViewPort();
   ClearStatusBar();
-  SetColor(m.colour);
+  SetColor(m.color);
   SetTextStyle(m.font, 0, m.size);
   OutTextXY(m.x, m.y, m.text);
   const machine::FrameBuffer& want = machine::TheMachine().screen;
   int differ = 0;
   for (int y = 405; y < 480; ++y)
     for (int x = 0; x < 640; ++x) differ += shot.At(x, y) != want.At(x, y);
-  EXPECT_EQ(differ, 0) << "wait " << index << " should show \"" << m.text << "\" in colour " << m.colour;
+  EXPECT_EQ(differ, 0) << "wait " << index << " should show \"" << m.text << "\" in color " << m.color;
 }
 
 TEST_P(VictoryTest, MessagesEachWaitForAKey) {

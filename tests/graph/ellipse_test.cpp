@@ -81,14 +81,14 @@ struct Radii {
 
 class EllipseTest : public RasterTest {
  protected:
-  // The pixels of a colour in the ellipse's bounding box and one pixel around it.
-  PixelSet PixelsAround(const Radii& k, int colour) {
+  // The pixels of a color in the ellipse's bounding box and one pixel around it.
+  PixelSet PixelsAround(const Radii& k, int color) {
     PixelSet out;
     const int64_t x1 = std::max<int64_t>(int64_t{k.cx} - k.rx - 1, 0), x2 = std::min<int64_t>(int64_t{k.cx} + k.rx + 1, 639);
     const int64_t y1 = std::max<int64_t>(int64_t{k.cy} - k.ry - 1, 0), y2 = std::min<int64_t>(int64_t{k.cy} + k.ry + 1, 479);
     for (int64_t y = y1; y <= y2; ++y)
       for (int64_t x = x1; x <= x2; ++x)
-        if (Screen().At(static_cast<int>(x), static_cast<int>(y)) == colour)
+        if (Screen().At(static_cast<int>(x), static_cast<int>(y)) == color)
           out.insert({static_cast<int>(x), static_cast<int>(y)});
     return out;
   }
@@ -138,7 +138,7 @@ TEST_F(RasterTest, FillEllipseWithEqualRadiiIsOutlinedLikeCircle) {
   }
 }
 
-TEST_F(RasterTest, FillEllipseIsFilledWithTheFillStyleAndOutlinedInTheColour) {
+TEST_F(RasterTest, FillEllipseIsFilledWithTheFillStyleAndOutlinedInTheColor) {
   SetColor(Blue);
   SetFillStyle(SolidFill, White);
   FillEllipse(320, 265, 25, 10);
@@ -161,7 +161,7 @@ TEST_F(RasterTest, FillEllipseIsFilledWithTheFillStyleAndOutlinedInTheColour) {
       EXPECT_TRUE(s->count({-x, y}) && s->count({x, -y}));
     }
   }
-  // The outline is closed: a fill of its inside in another colour stays inside.
+  // The outline is closed: a fill of its inside in another color stays inside.
   SetFillStyle(SolidFill, Red);
   FloodFill(320, 265, Blue);
   EXPECT_EQ(CountOf(Red), static_cast<int>(inside.size()));

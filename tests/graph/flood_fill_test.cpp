@@ -34,10 +34,10 @@ TEST_F(RasterTest, DiagonalChainOfBorderPixelsClosesTheRegion) {
   EXPECT_EQ(CountOf(LightBlue), 2 * 19 * 19 + 2 * 19 + 1);
 }
 
-TEST_F(RasterTest, FillCrossesPixelsOfAnyNonBorderColour) {
+TEST_F(RasterTest, FillCrossesPixelsOfAnyNonBorderColor) {
   SetColor(LightRed);
   Rectangle(10, 10, 60, 40);
-  // A wall in the fill colour and scattered pixels of other colours inside.
+  // A wall in the fill color and scattered pixels of other colors inside.
   SetColor(LightBlue);
   Line(30, 11, 30, 39);
   PutPixel(20, 20, Magenta);
@@ -50,7 +50,7 @@ TEST_F(RasterTest, FillCrossesPixelsOfAnyNonBorderColour) {
   EXPECT_EQ(Lit().size(), static_cast<size_t>(49 * 29 + 2 * 51 + 2 * 29));
 }
 
-TEST_F(RasterTest, FillInTheBorderColourStopsAtTheOutline) {
+TEST_F(RasterTest, FillInTheBorderColorStopsAtTheOutline) {
   SetColor(Yellow);
   Circle(200, 200, 30);
   SetFillStyle(SolidFill, Yellow);
@@ -60,7 +60,7 @@ TEST_F(RasterTest, FillInTheBorderColourStopsAtTheOutline) {
   EXPECT_EQ(Screen().At(0, 0), Black);
 }
 
-TEST_F(RasterTest, SeedOnTheBorderColourOrOffScreenPaintsNothing) {
+TEST_F(RasterTest, SeedOnTheBorderColorOrOffScreenPaintsNothing) {
   SetColor(DarkGray);
   Rectangle(10, 10, 50, 50);
   SetFillStyle(SolidFill, Cyan);
@@ -73,7 +73,7 @@ TEST_F(RasterTest, SeedOnTheBorderColourOrOffScreenPaintsNothing) {
     FloodFill(s.x, s.y, DarkGray);
     EXPECT_EQ(Snapshot(Screen()), before) << s.x << "," << s.y;
   }
-  // An index-0 screen with border 0: the seed itself is border-coloured.
+  // An index-0 screen with border 0: the seed itself is border-colored.
   FloodFill(100, 100, Black);
   EXPECT_EQ(Snapshot(Screen()), before);
 }
@@ -106,16 +106,16 @@ TEST_F(RasterTest, FieldGridFillLeavesTheCellsAlone) {
   SetFillStyle(SolidFill, LightBlue);
   FloodFill(639, 479, LightRed);
   struct Probe {
-    int x, y, colour;
+    int x, y, color;
   };
   const Probe probes[] = {{0, 0, 9},     {639, 479, 9}, {44, 200, 9},  {608, 200, 9}, {300, 11, 9},
                           {300, 410, 9}, {100, 100, 0}, {580, 380, 0}, {48, 16, 0},   {604, 404, 0},
                           {46, 14, 12},  {45, 200, 12}, {607, 200, 12}};
-  for (const Probe& p : probes) EXPECT_EQ(Screen().At(p.x, p.y), p.colour) << p.x << "," << p.y;
+  for (const Probe& p : probes) EXPECT_EQ(Screen().At(p.x, p.y), p.color) << p.x << "," << p.y;
 }
 
 // Against a plain breadth-first fill on random mazes of border pixels, with the
-// fill colour and other colours scattered through the region.
+// fill color and other colors scattered through the region.
 TEST_F(RasterTest, MatchesABreadthFirstFillOnRandomMazes) {
   constexpr int W = machine::ScreenWidth;
   std::mt19937 rng(77);

@@ -26,7 +26,7 @@ TEST_F(RasterTest, ImageSizeIsHeaderPlusOneBytePerPixel) {
   }
 }
 
-// A small picture with every colour in it.
+// A small picture with every color in it.
 void DrawPattern(int x, int y) {
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 5; ++i) PutPixel(x + i, y + j, (i + 5 * j) % 16);
@@ -65,7 +65,7 @@ TEST_F(RasterTest, PutImageCopiesAndXorOverAnIdenticalCopyLeavesIndexZero) {
   for (int j = 0; j < 4; ++j) {
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(GetPixel(300 + i, 200 + j), Black);
-      EXPECT_EQ(Screen().Rgb(300 + i, 200 + j), machine::StandardColours[Red]);
+      EXPECT_EQ(Screen().Rgb(300 + i, 200 + j), machine::StandardColors[Red]);
     }
   }
   // XOR onto other pixels combines the indices.
@@ -74,6 +74,10 @@ TEST_F(RasterTest, PutImageCopiesAndXorOverAnIdenticalCopyLeavesIndexZero) {
   PutImage(400, 400, img.data(), XorPut);
   EXPECT_EQ(GetPixel(401, 400), Blue ^ Cyan);
   EXPECT_EQ(GetPixel(404, 403), Black);  // index 3 in the image over 3
+  // Any other operation puts nothing.
+  const uint64_t changes = Screen().changes;
+  for (int op : {-1, 2, 3, 4}) PutImage(400, 400, img.data(), op);
+  EXPECT_EQ(Screen().changes, changes);
 }
 
 TEST_F(RasterTest, PutImageClipsAtEveryEdge) {

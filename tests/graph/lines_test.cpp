@@ -16,7 +16,7 @@ struct LineCase {
   friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const LineCase kLines[] = {
+const LineCase LineCases[] = {
     {"zero_length", 100, 100, 100, 100, 0, 1},
     {"horizontal", 10, 50, 60, 50, 0, 1},
     {"horizontal_backwards", 60, 50, 10, 50, 0, 1},
@@ -72,7 +72,7 @@ TEST_P(LineTableTest, ThickLineAddsExactlyTheTwoCopiesAcrossItsMajorAxis) {
   EXPECT_EQ(Lit(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, LineTableTest, ::testing::ValuesIn(kLines),
+INSTANTIATE_TEST_SUITE_P(Lines, LineTableTest, ::testing::ValuesIn(LineCases),
                          [](const auto& p) { return p.param.name; });
 
 TEST_F(RasterTest, ZeroLengthLineSetsOnePixel) {
@@ -101,7 +101,7 @@ TEST_F(RasterTest, LineRelMovesTheCurrentPositionAndLineLeavesIt) {
   EXPECT_EQ(GetY(), 16);
 }
 
-TEST_F(RasterTest, LinesDrawInTheCurrentColour) {
+TEST_F(RasterTest, LinesDrawInTheCurrentColor) {
   SetColor(LightBlue);
   Line(0, 0, 10, 0);
   SetColor(Black);

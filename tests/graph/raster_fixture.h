@@ -35,17 +35,17 @@ class RasterTest : public test::MachineTest {
     return out;
   }
 
-  PixelSet PixelsOf(int colour) {
+  PixelSet PixelsOf(int color) {
     PixelSet out;
     for (int y = 0; y < machine::ScreenHeight; ++y)
       for (int x = 0; x < machine::ScreenWidth; ++x)
-        if (Screen().At(x, y) == colour) out.insert({x, y});
+        if (Screen().At(x, y) == color) out.insert({x, y});
     return out;
   }
 
-  int CountOf(int colour) {
+  int CountOf(int color) {
     int n = 0;
-    for (uint8_t p : Screen().pixels) n += p == colour;
+    for (uint8_t p : Screen().pixels) n += p == color;
     return n;
   }
 };

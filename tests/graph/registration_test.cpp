@@ -24,7 +24,7 @@ struct Row {
 };
 
 // In the order the start-up registers them.
-const Row kRows[] = {
+const Row Rows[] = {
     {"CGA", &CgaDriverBlock, false, 1},        {"EGA/VGA", &EgaVgaDriverBlock, false, 9},
     {"Herc", &HercDriverBlock, false, 7},      {"AT&T", &AttDriverBlock, false, 8},
     {"PC 3270", &Pc3270DriverBlock, false, 10}, {"Gothic", &GothicFontBlock, true, 4},
@@ -38,7 +38,7 @@ int Failure(const Row& r) { return r.font ? grInvalidFont : grInvalidDriver; }
 using Registration = test::MachineTest;
 
 TEST_F(Registration, EveryBlockIsFoundByItsNameAndRegisters) {
-  for (const Row& r : kRows) {
+  for (const Row& r : Rows) {
     SCOPED_TRACE(r.name);
     const EmbeddedBlock* b = FindEmbeddedBlock(r.name);
     ASSERT_EQ(b, r.block);
@@ -52,7 +52,7 @@ TEST_F(Registration, EveryBlockIsFoundByItsNameAndRegisters) {
 }
 
 TEST_F(Registration, DamagedBlockFailsWithItsCodeAndMessageAndRepairRestoresIt) {
-  for (const Row& r : kRows) {
+  for (const Row& r : Rows) {
     SCOPED_TRACE(r.name);
     ASSERT_TRUE(CorruptEmbeddedBlock(r.name));
     EXPECT_EQ(Register(r, r.block->data), Failure(r));
@@ -61,7 +61,7 @@ TEST_F(Registration, DamagedBlockFailsWithItsCodeAndMessageAndRepairRestoresIt) 
     EXPECT_EQ(GraphResult(), grOk);
     EXPECT_STREQ(GraphErrorMsg(code), r.font ? "Invalid font file ()" : "Invalid device driver file ()");
     // The others are untouched.
-    for (const Row& other : kRows) {
+    for (const Row& other : Rows) {
       if (&other != &r) {
         EXPECT_EQ(Register(other, other.block->data), other.number) << other.name;
       }
@@ -74,7 +74,7 @@ TEST_F(Registration, DamagedBlockFailsWithItsCodeAndMessageAndRepairRestoresIt) 
 }
 
 TEST_F(Registration, StartUpNamesTheDamagedBlockAndEndsWithCodeOne) {
-  for (const Row& r : kRows) {
+  for (const Row& r : Rows) {
     SCOPED_TRACE(r.name);
     // A run that got past the registrations would wait for keys: the time limit ends it.
     scripted::ScriptedHost::Options options;
@@ -91,7 +91,7 @@ TEST_F(Registration, StartUpNamesTheDamagedBlockAndEndsWithCodeOne) {
 }
 
 TEST_F(Registration, EveryByteOfTheHeaderAndPayloadIsChecked) {
-  for (const Row& r : {kRows[1], kRows[8]}) {
+  for (const Row& r : {Rows[1], Rows[8]}) {
     const std::vector<uint8_t> intact(r.block->data, r.block->data + r.block->size);
     const size_t offsets[] = {0, 3, 4, 6, 8, 19, 20, 23, 24, 28, 31, 32, intact.size() / 3, intact.size() - 1};
     for (size_t at : offsets) {
@@ -132,26 +132,26 @@ TEST_F(Registration, PayloadThatChecksOutButDoesNotParseIsRejected) {
   };
   constexpr size_t P = blockfmt::HeaderSize;
   const Case cases[] = {
-      {"glyph table longer than the payload", kRows[8], [](std::vector<uint8_t>& b) { b[P + 1] = 255; }},
-      {"no glyphs", kRows[8], [](std::vector<uint8_t>& b) { b[P + 1] = 0; }},
-      {"font number out of range", kRows[8], [](std::vector<uint8_t>& b) { b[6] = 5; }},
-      {"first point draws", kRows[8], [](std::vector<uint8_t>& b) {
+      {"glyph table longer than the payload", Rows[8], [](std::vector<uint8_t>& b) { b[P + 1] = 255; }},
+      {"no glyphs", Rows[8], [](std::vector<uint8_t>& b) { b[P + 1] = 0; }},
+      {"font number out of range", Rows[8], [](std::vector<uint8_t>& b) { b[6] = 5; }},
+      {"first point draws", Rows[8], [](std::vector<uint8_t>& b) {
          const size_t points = P + blockfmt::FontPrefixSize + b[P + 1] * blockfmt::GlyphEntrySize;
          b[points] = blockfmt::PenDraw;
        }},
-      {"unknown pen", kRows[7], [](std::vector<uint8_t>& b) { b[b.size() - blockfmt::PointSize] = 7; }},
-      {"glyph points past the end", kRows[6], [](std::vector<uint8_t>& b) {
+      {"unknown pen", Rows[7], [](std::vector<uint8_t>& b) { b[b.size() - blockfmt::PointSize] = 7; }},
+      {"glyph points past the end", Rows[6], [](std::vector<uint8_t>& b) {
          const size_t last = P + blockfmt::FontPrefixSize + (b[P + 1] - 1u) * blockfmt::GlyphEntrySize;
          b[last + 2] = 0xFF;
          b[last + 3] = 0x7F;
        }},
-      {"no modes", kRows[0], [](std::vector<uint8_t>& b) { b[P] = 0; }},
-      {"more modes than data", kRows[1], [](std::vector<uint8_t>& b) { b[P] = static_cast<uint8_t>(b[P] + 1); }},
-      {"data after the modes", kRows[2], [](std::vector<uint8_t>& b) {
+      {"no modes", Rows[0], [](std::vector<uint8_t>& b) { b[P] = 0; }},
+      {"more modes than data", Rows[1], [](std::vector<uint8_t>& b) { b[P] = static_cast<uint8_t>(b[P] + 1); }},
+      {"data after the modes", Rows[2], [](std::vector<uint8_t>& b) {
          b.push_back(0);
          b[20] = static_cast<uint8_t>(b[20] + 1);
        }},
-      {"mode of zero width", kRows[3], [](std::vector<uint8_t>& b) {
+      {"mode of zero width", Rows[3], [](std::vector<uint8_t>& b) {
          b[P + blockfmt::DriverPrefixSize + 2] = 0;
          b[P + blockfmt::DriverPrefixSize + 3] = 0;
        }},

@@ -1,5 +1,5 @@
 // Start-up of the graphics mode, the settings it resets, results and messages,
-// the background colour and clearing.
+// the background color and clearing.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -115,7 +115,7 @@ TEST_F(RasterTest, SetBkColorShowsAtOnceOnEveryIndexZeroPixel) {
   SetBkColor(Cyan);
   for (int y = 0; y < machine::ScreenHeight; ++y) {
     for (int x = 0; x < machine::ScreenWidth; ++x) {
-      const uint32_t want = (x < 10 && y < 10) ? machine::StandardColours[Magenta] : machine::StandardColours[Cyan];
+      const uint32_t want = (x < 10 && y < 10) ? machine::StandardColors[Magenta] : machine::StandardColors[Cyan];
       ASSERT_EQ(Screen().Rgb(x, y), want) << x << "," << y;
     }
   }
@@ -136,7 +136,7 @@ TEST_F(RasterTest, ClearViewPortClearsAndHomes) {
   EXPECT_TRUE(Lit().empty());
   EXPECT_EQ(GetX(), 0);
   EXPECT_EQ(GetY(), 0);
-  EXPECT_EQ(Screen().background, Green);  // the background colour stays
+  EXPECT_EQ(Screen().background, Green);  // the background color stays
 }
 
 TEST_F(RasterTest, PowerOnRestoresTheLibraryDefaults) {

@@ -29,7 +29,7 @@ constexpr UsbKey F(int n) { return static_cast<UsbKey>(usb::F1 + n - 1); }
 
 // The keys the game acts on, the keys whose characters matter, and a sample of each
 // block, with the USB usage numbers written out where the table uses names.
-const MapCase kMapCases[] = {
+const MapCase MapCases[] = {
     {"Esc", 0x29, 1, false},           {"1", Digit(1), 2, false},           {"2", Digit(2), 3, false},
     {"3", Digit(3), 4, false},         {"4", Digit(4), 5, false},           {"0", Digit(0), 11, false},
     {"Y", 0x1C, 21, false},            {"N", Letter('N'), 49, false},       {"Enter", 0x28, 28, false},
@@ -55,7 +55,7 @@ const MapCase kMapCases[] = {
 };
 
 TEST(PcKeyTest, MapsKeysToTheirSetOneMakeCodes) {
-  for (const MapCase& c : kMapCases) {
+  for (const MapCase& c : MapCases) {
     SCOPED_TRACE(c.name);
     std::optional<KeyCode> key = PcKey(c.key);
     ASSERT_TRUE(key.has_value());
@@ -94,13 +94,13 @@ TEST(PcKeyTest, EveryPcKeyHasOnePlaceExceptTheIsoHashKey) {
 struct Mods {
   bool ctrl = false, alt = false;
 };
-constexpr Mods kAlt{false, true};
-constexpr Mods kCtrl{true, false};
+constexpr Mods Alt{false, true};
+constexpr Mods Ctrl{true, false};
 
 KeyInput Down(UsbKey code, Mods mods = {}, bool repeat = false) { return {code, true, repeat, mods.ctrl, mods.alt}; }
 KeyInput Up(UsbKey code, Mods mods = {}) { return {code, false, false, mods.ctrl, mods.alt}; }
 KeyAction Key(UsbKey code, bool down) { return {KeyAction::Key, *PcKey(code), down}; }
-const KeyAction kNone{};
+const KeyAction NoAction{};
 
 struct RouteCase {
   const char* name;
@@ -114,31 +114,31 @@ TEST(KeyRouterTest, RoutesKeySequences) {
   const RouteCase cases[] = {
       {"plain press and release; the system's repeats are the keyboard model's business",
        {Down(usb::ArrowRight), Down(usb::ArrowRight, {}, true), Up(usb::ArrowRight)},
-       {Key(usb::ArrowRight, true), kNone, Key(usb::ArrowRight, false)}},
+       {Key(usb::ArrowRight, true), NoAction, Key(usb::ArrowRight, false)}},
       {"Alt+Enter toggles full screen; Enter's repeats and release stay with the host",
-       {Down(usb::AltLeft, kAlt), Down(usb::Enter, kAlt), Down(usb::Enter, kAlt, true), Up(usb::AltLeft),
+       {Down(usb::AltLeft, Alt), Down(usb::Enter, Alt), Down(usb::Enter, Alt, true), Up(usb::AltLeft),
         Up(usb::Enter)},
-       {Key(usb::AltLeft, true), toggle, kNone, Key(usb::AltLeft, false), kNone}},
+       {Key(usb::AltLeft, true), toggle, NoAction, Key(usb::AltLeft, false), NoAction}},
       {"right Alt with keypad Enter toggles too",
-       {Down(usb::NumpadEnter, kAlt), Up(usb::NumpadEnter, kAlt)},
-       {toggle, kNone}},
+       {Down(usb::NumpadEnter, Alt), Up(usb::NumpadEnter, Alt)},
+       {toggle, NoAction}},
       {"after the held-back Enter is released, Enter reaches the game again",
-       {Down(usb::Enter, kAlt), Up(usb::Enter), Down(usb::Enter), Up(usb::Enter)},
-       {toggle, kNone, Key(usb::Enter, true), Key(usb::Enter, false)}},
+       {Down(usb::Enter, Alt), Up(usb::Enter), Down(usb::Enter), Up(usb::Enter)},
+       {toggle, NoAction, Key(usb::Enter, true), Key(usb::Enter, false)}},
       {"Enter already down when Alt comes stays the game's",
-       {Down(usb::Enter), Down(usb::Enter, kAlt, true), Up(usb::Enter, kAlt)},
-       {Key(usb::Enter, true), kNone, Key(usb::Enter, false)}},
+       {Down(usb::Enter), Down(usb::Enter, Alt, true), Up(usb::Enter, Alt)},
+       {Key(usb::Enter, true), NoAction, Key(usb::Enter, false)}},
       {"Ctrl+Pause is Ctrl-Break once, whatever its repeats",
-       {Down(usb::ControlLeft, kCtrl), Down(usb::Pause, kCtrl), Down(usb::Pause, kCtrl, true), Up(usb::Pause, kCtrl),
+       {Down(usb::ControlLeft, Ctrl), Down(usb::Pause, Ctrl), Down(usb::Pause, Ctrl, true), Up(usb::Pause, Ctrl),
         Up(usb::ControlLeft)},
-       {Key(usb::ControlLeft, true), brk, kNone, kNone, Key(usb::ControlLeft, false)}},
-      {"the Break key alone", {Down(usb::Cancel), Up(usb::Cancel)}, {brk, kNone}},
-      {"Pause without Ctrl does nothing", {Down(usb::Pause), Up(usb::Pause)}, {kNone, kNone}},
-      {"Enter with Ctrl is a plain Enter", {Down(usb::Enter, kCtrl), Up(usb::Enter)},
+       {Key(usb::ControlLeft, true), brk, NoAction, NoAction, Key(usb::ControlLeft, false)}},
+      {"the Break key alone", {Down(usb::Cancel), Up(usb::Cancel)}, {brk, NoAction}},
+      {"Pause without Ctrl does nothing", {Down(usb::Pause), Up(usb::Pause)}, {NoAction, NoAction}},
+      {"Enter with Ctrl is a plain Enter", {Down(usb::Enter, Ctrl), Up(usb::Enter)},
        {Key(usb::Enter, true), Key(usb::Enter, false)}},
       {"a release marked as a repeat is still a release", {{usb::ArrowUp, false, true, false, false}},
        {Key(usb::ArrowUp, false)}},
-      {"keys beyond the table go nowhere", {Down(usb::Count), Up(0xFFFF)}, {kNone, kNone}},
+      {"keys beyond the table go nowhere", {Down(usb::Count), Up(0xFFFF)}, {NoAction, NoAction}},
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +152,7 @@ TEST(KeyRouterTest, RoutesKeySequences) {
 
 TEST(KeyRouterTest, ResetForgetsHeldBackKeys) {
   KeyRouter router;
-  EXPECT_EQ(router.Route(Down(usb::Enter, kAlt)).kind, KeyAction::ToggleFullscreen);
+  EXPECT_EQ(router.Route(Down(usb::Enter, Alt)).kind, KeyAction::ToggleFullscreen);
   router.Reset();
   // The window lost the keyboard and never saw Enter's release: the next press is the game's.
   EXPECT_EQ(router.Route(Down(usb::Enter)), Key(usb::Enter, true));

@@ -16,10 +16,10 @@
 namespace {
 
 using host::KeyInput;
-using host::kMillisecond;
+using host::Millisecond;
 namespace usb = host::usb;
 
-constexpr uint8_t kLeft = 75;
+constexpr uint8_t ScanLeft = 75;
 
 // A front end on a clock that moves only when the host reads it (a little each
 // time, as real time passes while a program runs) or sleeps.
@@ -30,7 +30,7 @@ class FakeFrontend : public host::Frontend {
     KeyInput key;
   };
 
-  uint64_t NowNs() override { return now_ += kTick; }
+  uint64_t NowNs() override { return now_ += TickNs; }
   void PumpEvents(host::InputSink& sink) override {
     while (!events.empty() && events.front().at_ns <= now_) {
       sink.Key(events.front().key);
@@ -49,7 +49,7 @@ class FakeFrontend : public host::Frontend {
   void SleepUntil(uint64_t deadline_ns) override { now_ = std::max(now_, deadline_ns); }
   void Present(const machine::FrameBuffer& screen) override { frames.push_back({now_, screen.changes}); }
   bool NeedsRedraw() override { return false; }
-  uint64_t FrameNs() override { return kFrame; }
+  uint64_t FrameNs() override { return FramePeriod; }
   void ToggleFullscreen() override {}
   machine::TimeOfDay LocalTime() override { return {}; }
   void Console(std::string_view) override {}
@@ -58,8 +58,8 @@ class FakeFrontend : public host::Frontend {
     events.push_back({at_ns, {key, down, repeat, false, false}});
   }
 
-  static constexpr uint64_t kTick = 100;  // ns of real time per look at the clock
-  static constexpr uint64_t kFrame = 16 * kMillisecond;
+  static constexpr uint64_t TickNs = 100;  // ns of real time per look at the clock
+  static constexpr uint64_t FramePeriod = 16 * Millisecond;
   std::deque<Event> events;
   std::optional<uint64_t> quit_at;
   int sleeps = 0;
@@ -100,17 +100,17 @@ TEST_F(RealTimeHostTest, InThePlayLoopAKeyReachesTheGameOnlyAtTheStartOfAPass) {
   // Presses at many moments, while the loop runs and while it sleeps between passes.
   uint64_t t = 0;
   for (int i = 0; i < 40; ++i) {
-    t += 3 * kMillisecond + static_cast<uint64_t>(i) * 37'000;
+    t += 3 * Millisecond + static_cast<uint64_t>(i) * 37'000;
     front_.Press(t, usb::ArrowLeft, true);
-    front_.Press(t + 40 * kMillisecond, usb::ArrowLeft, false);
-    t += 80 * kMillisecond;
+    front_.Press(t + 40 * Millisecond, usb::ArrowLeft, false);
+    t += 80 * Millisecond;
   }
   int presses_seen = 0;
   uint8_t last = 0;
   for (int pass = 0; pass < 200000 && (!front_.events.empty() || presses_seen < 40); ++pass) {
     const std::vector<uint8_t> reads = Pass();
     for (uint8_t r : reads) ASSERT_EQ(r, reads[0]) << "a key event arrived between two reads of pass " << pass;
-    if (reads[0] == kLeft && last != kLeft) ++presses_seen;
+    if (reads[0] == ScanLeft && last != ScanLeft) ++presses_seen;
     last = reads[0];
   }
   EXPECT_EQ(presses_seen, 40);
@@ -118,54 +118,54 @@ TEST_F(RealTimeHostTest, InThePlayLoopAKeyReachesTheGameOnlyAtTheStartOfAPass) {
 }
 
 TEST_F(RealTimeHostTest, AReadThatSleptNeverSeesTheKeyThatWokeIt) {
-  front_.Press(50 * kMillisecond, usb::ArrowLeft);
+  front_.Press(50 * Millisecond, usb::ArrowLeft);
   std::vector<uint8_t> reads;
   int sleeps_before = 0;
-  while (reads.empty() || reads.back() != kLeft) {
+  while (reads.empty() || reads.back() != ScanLeft) {
     sleeps_before = front_.sleeps;
     reads.push_back(ReadScanCode());
     ASSERT_LT(reads.size(), 100000u);
   }
   EXPECT_EQ(front_.sleeps, sleeps_before) << "the read that saw the key did not sleep";
   ASSERT_GE(reads.size(), 2u);
-  EXPECT_NE(reads[reads.size() - 2], kLeft);
-  EXPECT_GE(M().Now(), 50 * kMillisecond);
-  EXPECT_LT(M().Now(), 51 * kMillisecond);
+  EXPECT_NE(reads[reads.size() - 2], ScanLeft);
+  EXPECT_GE(M().Now(), 50 * Millisecond);
+  EXPECT_LT(M().Now(), 51 * Millisecond);
 }
 
 TEST_F(RealTimeHostTest, KeysArriveDuringWaitsAndNoFasterThanTheKeyboardSendsThem) {
   // A press and its release reported at once are two events 2 ms apart; a game that
   // only waits sees them change the port between its waits.
-  front_.Press(1 * kMillisecond, usb::ArrowLeft, true);
-  front_.Press(1 * kMillisecond, usb::ArrowLeft, false);
+  front_.Press(1 * Millisecond, usb::ArrowLeft, true);
+  front_.Press(1 * Millisecond, usb::ArrowLeft, false);
   std::vector<std::pair<uint64_t, uint8_t>> seen;
-  while (M().Now() < 10 * kMillisecond) {
+  while (M().Now() < 10 * Millisecond) {
     SpinDelay(1);
     if (seen.empty() || seen.back().second != M().keyboard.LastByte())
       seen.emplace_back(M().Now(), M().keyboard.LastByte());
   }
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[1].second, kLeft);
-  EXPECT_EQ(seen[2].second, kLeft + 128);
-  EXPECT_LE(seen[1].first, 2 * kMillisecond);
-  EXPECT_GE(seen[2].first - seen[1].first, host::RealTimeHost::kKeySpacingNs - 50'000);
+  EXPECT_EQ(seen[1].second, ScanLeft);
+  EXPECT_EQ(seen[2].second, ScanLeft + 128);
+  EXPECT_LE(seen[1].first, 2 * Millisecond);
+  EXPECT_GE(seen[2].first - seen[1].first, host::RealTimeHost::KeySpacingNs - 50'000);
 }
 
 TEST_F(RealTimeHostTest, HeldKeysRepeatLikeAPcKeyboardWhateverTheSystemRepeats) {
   front_.Press(0, usb::ArrowLeft, true);
-  front_.Press(30 * kMillisecond, usb::ArrowLeft, true, true);  // the system's own repeats: ignored
-  front_.Press(60 * kMillisecond, usb::ArrowLeft, true, true);
-  front_.Press(750 * kMillisecond, usb::ArrowLeft, false);
+  front_.Press(30 * Millisecond, usb::ArrowLeft, true, true);  // the system's own repeats: ignored
+  front_.Press(60 * Millisecond, usb::ArrowLeft, true, true);
+  front_.Press(750 * Millisecond, usb::ArrowLeft, false);
   std::vector<uint64_t> makes;
   uint64_t events = M().keyboard.Events();
-  while (M().Now() < 800 * kMillisecond) {
+  while (M().Now() < 800 * Millisecond) {
     SpinDelay(25);
-    if (M().keyboard.Events() != events && M().keyboard.LastByte() == kLeft) makes.push_back(M().Now() / kMillisecond);
+    if (M().keyboard.Events() != events && M().keyboard.LastByte() == ScanLeft) makes.push_back(M().Now() / Millisecond);
     events = M().keyboard.Events();
   }
   // The press, then repeats 500 ms after it and every 100 ms.
   EXPECT_EQ(makes, (std::vector<uint64_t>{1, 501, 601, 701}));
-  EXPECT_EQ(M().keyboard.LastByte(), kLeft + 128);
+  EXPECT_EQ(M().keyboard.LastByte(), ScanLeft + 128);
 }
 
 TEST_F(RealTimeHostTest, TimedWaitsEndAtTheirTimeNeverBefore) {
@@ -190,7 +190,7 @@ TEST_F(RealTimeHostTest, FirstChangeAfterAQuietSpellIsShownAtOnceThenOncePerFram
   ASSERT_GT(front_.frames.size(), before);
   EXPECT_LT(front_.frames[before].at_ns - changed_at, 10'000u) << "shown within microseconds";
   for (size_t i = before + 1; i < front_.frames.size(); ++i)
-    EXPECT_GE(front_.frames[i].at_ns - front_.frames[i - 1].at_ns, FakeFrontend::kFrame);
+    EXPECT_GE(front_.frames[i].at_ns - front_.frames[i - 1].at_ns, FakeFrontend::FramePeriod);
   // 100 ms of changes: about one frame in 16 ms, the last change shown too.
   EXPECT_LE(front_.frames.size() - before, 8u);
   SpinDelay(25 * 20);
@@ -198,13 +198,13 @@ TEST_F(RealTimeHostTest, FirstChangeAfterAQuietSpellIsShownAtOnceThenOncePerFram
 }
 
 TEST_F(RealTimeHostTest, ClosingTheWindowEndsTheProgramWithCode255) {
-  front_.quit_at = 5 * kMillisecond;
+  front_.quit_at = 5 * Millisecond;
   try {
     for (;;) ReadScanCode();
   } catch (const machine::ProgramExit& e) {
     EXPECT_EQ(e.code, 255);
   }
-  EXPECT_LT(M().Now(), 7 * kMillisecond);
+  EXPECT_LT(M().Now(), 7 * Millisecond);
 }
 
 }  // namespace

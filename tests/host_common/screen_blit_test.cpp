@@ -10,7 +10,7 @@ namespace {
 using machine::FrameBuffer;
 using host::FitScreen;
 using host::OpeningScale;
-using host::PixelColours;
+using host::PixelColors;
 using host::PixelTarget;
 using host::ShownScreen;
 using host::Viewport;
@@ -51,10 +51,10 @@ TEST(OpeningScaleTest, LargestScaleWhoseFramedWindowFits) {
   }
 }
 
-// A target filled with a marker colour, so untouched pixels show.
+// A target filled with a marker color, so untouched pixels show.
 struct Target {
-  static constexpr uint32_t kUntouched = 0xDEADBEEF;
-  Target(int w, int h, int pad = 3) : pixels(static_cast<size_t>((w + pad) * h), kUntouched) {
+  static constexpr uint32_t Untouched = 0xDEADBEEF;
+  Target(int w, int h, int pad = 3) : pixels(static_cast<size_t>((w + pad) * h), Untouched) {
     view = {pixels.data(), w + pad, w, h};
   }
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * view.pitch + x)]; }
@@ -62,10 +62,10 @@ struct Target {
   PixelTarget view;
 };
 
-PixelColours TestColours(uint8_t background) {
-  PixelColours c{};
+PixelColors TestColors(uint8_t background) {
+  PixelColors c{};
   for (size_t i = 0; i < c.size(); ++i) c[i] = 0x100u + static_cast<uint32_t>(i);
-  c[0] = 0x200u + background;  // index 0 shows the background colour
+  c[0] = 0x200u + background;  // index 0 shows the background color
   return c;
 }
 
@@ -75,45 +75,45 @@ TEST(DrawRowsTest, EachScreenPixelBecomesAScaledBlockInsideTheViewport) {
   screen->Set(639, 0, 9);
   screen->Set(5, 7, 4);
   screen->Set(639, 479, 14);
-  const PixelColours colours = TestColours(1);
+  const PixelColors colors = TestColors(1);
   Target t(1400, 1000);
   const Viewport vp = FitScreen(1400, 1000);  // scale 2 at (60, 20)
   host::FillBorders(t.view, vp, 0);
-  host::DrawRows(*screen, colours, t.view, vp, 0, 479);
+  host::DrawRows(*screen, colors, t.view, vp, 0, 479);
 
   struct Probe {
     int x, y;
     uint32_t expected;
   };
   const Probe probes[] = {
-      {60, 20, colours[15]},   {61, 21, colours[15]},  {62, 20, colours[0]},           // block of (0, 0)
-      {60 + 1278, 20, colours[9]}, {60 + 1279, 21, colours[9]},                       // (639, 0)
-      {60 + 10, 20 + 14, colours[4]}, {60 + 11, 20 + 15, colours[4]}, {60 + 12, 20 + 14, colours[0]},
-      {60 + 10, 20 + 16, colours[0]},                                                    // below (5, 7)
-      {60 + 1279, 20 + 959, colours[14]},                                                // (639, 479)
+      {60, 20, colors[15]},   {61, 21, colors[15]},  {62, 20, colors[0]},           // block of (0, 0)
+      {60 + 1278, 20, colors[9]}, {60 + 1279, 21, colors[9]},                       // (639, 0)
+      {60 + 10, 20 + 14, colors[4]}, {60 + 11, 20 + 15, colors[4]}, {60 + 12, 20 + 14, colors[0]},
+      {60 + 10, 20 + 16, colors[0]},                                                    // below (5, 7)
+      {60 + 1279, 20 + 959, colors[14]},                                                // (639, 479)
       {59, 20, 0}, {60, 19, 0}, {60 + 1280, 500, 0}, {700, 20 + 960, 0}, {0, 0, 0}, {1399, 999, 0},
   };
   for (const Probe& p : probes) EXPECT_EQ(t.At(p.x, p.y), p.expected) << p.x << ", " << p.y;
   // The padding past the target's width is never written.
-  EXPECT_EQ(t.pixels[static_cast<size_t>(1400)], Target::kUntouched);
+  EXPECT_EQ(t.pixels[static_cast<size_t>(1400)], Target::Untouched);
 }
 
 TEST(DrawRowsTest, DrawsOnlyTheRowsAskedForAndClipsToTheTarget) {
   auto screen = std::make_unique<FrameBuffer>();
   for (int y = 0; y < machine::ScreenHeight; ++y) screen->Set(100, y, 2);
-  const PixelColours colours = TestColours(0);
+  const PixelColors colors = TestColors(0);
   Target t(600, 400);  // smaller than the screen at scale 1
-  host::DrawRows(*screen, colours, t.view, FitScreen(600, 400), 10, 12);
-  EXPECT_EQ(t.At(100, 9), Target::kUntouched);
-  EXPECT_EQ(t.At(100, 10), colours[2]);
-  EXPECT_EQ(t.At(99, 12), colours[0]);
-  EXPECT_EQ(t.At(599, 11), colours[0]);
-  EXPECT_EQ(t.At(100, 13), Target::kUntouched);
-  EXPECT_EQ(t.pixels[static_cast<size_t>(11 * t.view.pitch + 600)], Target::kUntouched);
+  host::DrawRows(*screen, colors, t.view, FitScreen(600, 400), 10, 12);
+  EXPECT_EQ(t.At(100, 9), Target::Untouched);
+  EXPECT_EQ(t.At(100, 10), colors[2]);
+  EXPECT_EQ(t.At(99, 12), colors[0]);
+  EXPECT_EQ(t.At(599, 11), colors[0]);
+  EXPECT_EQ(t.At(100, 13), Target::Untouched);
+  EXPECT_EQ(t.pixels[static_cast<size_t>(11 * t.view.pitch + 600)], Target::Untouched);
   // Rows below the target are skipped, not written past its end.
   Target small(640, 100, 0);
-  host::DrawRows(*screen, colours, small.view, Viewport{}, 0, 479);
-  EXPECT_EQ(small.At(100, 99), colours[2]);
+  host::DrawRows(*screen, colors, small.view, Viewport{}, 0, 479);
+  EXPECT_EQ(small.At(100, 99), colors[2]);
 }
 
 TEST(ShownScreenTest, ReportsTheBandOfChangedRows) {
@@ -144,7 +144,7 @@ TEST(ShownScreenTest, ReportsTheBandOfChangedRows) {
   EXPECT_EQ(rows.first, 0);
   EXPECT_EQ(rows.last, 479);
 
-  // A new background colour changes every index-0 pixel.
+  // A new background color changes every index-0 pixel.
   screen->SetBackground(4);
   rows = shown.Update(*screen);
   EXPECT_EQ(rows.first, 0);

@@ -17,7 +17,7 @@ namespace intro_test {
 using test::Rgb;
 
 // A pixel left empty by the title, the credits and the skill screen alike, so it
-// shows the background colour: blue on the title, black on the credits.
+// shows the background color: blue on the title, black on the credits.
 inline uint32_t Background(const test::Image& shot) { return shot.At(5, 100); }
 
 // A tone from the tone log: frequency, start and length in ms.

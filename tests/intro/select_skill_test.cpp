@@ -15,8 +15,8 @@ namespace {
 
 using namespace intro_test;
 
-constexpr const char* kToSkillScreen = "100 tap Space\n400 tap Space\n";
-constexpr double kSkillScreenMs = 400;
+constexpr const char* ToSkillScreen = "100 tap Space\n400 tap Space\n";
+constexpr double SkillScreenMs = 400;
 
 struct Beep {
   int hz;
@@ -68,10 +68,10 @@ TEST(SkillSelection, KeysChooseTheLevelAndItsBeeps) {
         {"--until", std::to_string(static_cast<int>(end)), "--tone-log", "tones.txt", "--state",
          std::to_string(static_cast<int>(end - 100)) + ":s.json", "--shot",
          std::to_string(static_cast<int>(end - 100)) + ":taunt.png"},
-        std::string(kToSkillScreen) + c.keys);
+        std::string(ToSkillScreen) + c.keys);
     ASSERT_EQ(run.status, 0) << run.err;
 
-    std::vector<Tone> tones = Tones(test::ReadToneLog(run.Path("tones.txt")), kSkillScreenMs);
+    std::vector<Tone> tones = Tones(test::ReadToneLog(run.Path("tones.txt")), SkillScreenMs);
     ASSERT_EQ(tones.size(), c.beeps.size()) << Describe(tones);
     for (size_t i = 0; i < tones.size(); ++i) {
       EXPECT_EQ(tones[i].hz, c.beeps[i].hz) << "beep " << i;
@@ -114,7 +114,7 @@ TEST(SkillSelection, KeyHeldFromTheCreditsActsAtOnce) {
     SCOPED_TRACE(c.name);
     test::ReplayRun run = test::RunReplay({"--until", "3000", "--tone-log", "tones.txt", "--state", "2500:s.json"}, c.keys);
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<Tone> tones = Tones(test::ReadToneLog(run.Path("tones.txt")), kSkillScreenMs - 50);
+    std::vector<Tone> tones = Tones(test::ReadToneLog(run.Path("tones.txt")), SkillScreenMs - 50);
     ASSERT_EQ(tones.size(), c.beeps.size()) << Describe(tones);
     EXPECT_NEAR(tones[0].start_ms, 400, 2.0);
     for (size_t i = 0; i < tones.size(); ++i) {
@@ -136,7 +136,7 @@ TEST(SkillSelection, FaceFollowsTheLevelShown) {
   std::vector<std::string> args = {"--until", "2000"};
   for (size_t i = 0; i < std::size(looks); ++i)
     args.insert(args.end(), {"--shot", std::to_string(looks[i].at_ms) + ":f" + std::to_string(i) + ".png"});
-  test::ReplayRun run = test::RunReplay(args, std::string(kToSkillScreen) + "1000 tap 4\n1500 tap 1\n");
+  test::ReplayRun run = test::RunReplay(args, std::string(ToSkillScreen) + "1000 tap 4\n1500 tap 1\n");
   ASSERT_EQ(run.status, 0) << run.err;
   for (size_t i = 0; i < std::size(looks); ++i) {
     SCOPED_TRACE(std::string("level ") + looks[i].level);

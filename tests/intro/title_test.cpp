@@ -1,4 +1,4 @@
-// The title screen on the first start: its jingle, its colours and the keys that end it.
+// The title screen on the first start: its jingle, its colors and the keys that end it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,15 +22,15 @@ struct Note {
   int hz;
   double ms;
 };
-const std::vector<Note> kFullCycle = {{123, 240}, {131, 240}, {156, 240}, {165, 240},
+const std::vector<Note> FullCycle = {{123, 240}, {131, 240}, {156, 240}, {165, 240},
                                       {185, 240}, {165, 240}, {156, 240}, {131, 240},
                                       {123, 480}, {123, 240}, {131, 240}, {123, 360}};
-const std::vector<Note> kShortCycle(kFullCycle.begin(), kFullCycle.begin() + 9);
+const std::vector<Note> ShortCycle(FullCycle.begin(), FullCycle.begin() + 9);
 
 // Start of note i (0-based) of the first cycle, counted from the first note.
 double NoteStart(size_t i) {
   double t = 0;
-  for (size_t k = 0; k < i; ++k) t += kFullCycle[k].ms;
+  for (size_t k = 0; k < i; ++k) t += FullCycle[k].ms;
   return t;
 }
 
@@ -43,8 +43,8 @@ TEST(TitleScreen, JinglePlaysThreeFullCyclesThenAShortOneWithALongerRest) {
     const std::vector<Note>* notes;
     double rest_ms;  // silence after its last note
   };
-  const Cycle cycles[] = {{&kFullCycle, 500}, {&kFullCycle, 500}, {&kFullCycle, 500},
-                          {&kShortCycle, 1500}, {&kFullCycle, 500}};
+  const Cycle cycles[] = {{&FullCycle, 500}, {&FullCycle, 500}, {&FullCycle, 500},
+                          {&ShortCycle, 1500}, {&FullCycle, 500}};
   size_t i = 0;
   for (int c = 0; c < 5; ++c) {
     for (size_t n = 0; n < cycles[c].notes->size(); ++n, ++i) {
@@ -66,23 +66,23 @@ TEST(TitleScreen, JinglePlaysThreeFullCyclesThenAShortOneWithALongerRest) {
 
 // The generator's state at program start is 0 and nothing draws a random number
 // before the title; only the first new field seeds it from the clock.
-std::vector<uint32_t> TitleColoursFromSeedZero(int n) {
-  std::vector<uint32_t> colours;
+std::vector<uint32_t> TitleColorsFromSeedZero(int n) {
+  std::vector<uint32_t> colors;
   uint32_t seed = 0;
   for (int i = 0; i < n; ++i) {
     seed = seed * 134775813u + 1u;
-    colours.push_back(Rgb(LightBlue + static_cast<int>((uint64_t{seed} * 6) >> 32)));
+    colors.push_back(Rgb(LightBlue + static_cast<int>((uint64_t{seed} * 6) >> 32)));
   }
-  return colours;
+  return colors;
 }
 
-TEST(TitleScreen, ColoursOfTheFirstTitleAreTheSameWhateverTheTimeOfDay) {
+TEST(TitleScreen, ColorsOfTheFirstTitleAreTheSameWhateverTheTimeOfDay) {
   // One shot in the middle of each note of the first cycle and one in the rest after
   // it: the title flashes once before every note and once more before the rest.
   std::vector<double> shot_ms;
-  for (size_t i = 0; i < kFullCycle.size(); ++i) shot_ms.push_back(NoteStart(i) + kFullCycle[i].ms / 2);
-  shot_ms.push_back(NoteStart(kFullCycle.size()) + 250);
-  const std::vector<uint32_t> want = TitleColoursFromSeedZero(static_cast<int>(shot_ms.size()));
+  for (size_t i = 0; i < FullCycle.size(); ++i) shot_ms.push_back(NoteStart(i) + FullCycle[i].ms / 2);
+  shot_ms.push_back(NoteStart(FullCycle.size()) + 250);
+  const std::vector<uint32_t> want = TitleColorsFromSeedZero(static_cast<int>(shot_ms.size()));
 
   for (const char* clock : {"00:00:00.00", "13:45:12.34"}) {
     SCOPED_TRACE(std::string("clock ") + clock);
@@ -211,7 +211,7 @@ TEST(TitleScreen, StartsAgainFromItsFirstCycleAfterAnExplosion) {
       break;
     }
   }
-  EXPECT_EQ(notes_before_long_rest, 3 * kFullCycle.size() + kShortCycle.size()) << Describe(tones);
+  EXPECT_EQ(notes_before_long_rest, 3 * FullCycle.size() + ShortCycle.size()) << Describe(tones);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kLauncher = fs::path(ZEMK_BUILD_DIR) / "ZEMKLAUNCH";
+const fs::path Launcher = fs::path(ZEMK_BUILD_DIR) / "ZEMKLAUNCH";
 
 struct LaunchResult {
   int exit_code;
@@ -44,7 +44,7 @@ LaunchResult Launch(const fs::path& dir, const std::string& path_variable) {
     dup2(fd, 1);
     dup2(fd, 2);
     setenv("PATH", path_variable.c_str(), 1);
-    execl(kLauncher.c_str(), "ZEMKLAUNCH", static_cast<char*>(nullptr));
+    execl(Launcher.c_str(), "ZEMKLAUNCH", static_cast<char*>(nullptr));
     _exit(121);
   }
   int status = 0;

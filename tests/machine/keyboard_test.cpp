@@ -11,8 +11,8 @@ namespace {
 using machine::KeyCode;
 using machine::Keyboard;
 
-constexpr KeyCode kLShift{42, false}, kRShift{54, false}, kCtrl{29, false}, kRightCtrl{29, true},
-    kAlt{56, false}, kCaps{58, false}, kNum{69, false};
+constexpr KeyCode LeftShift{42, false}, RightShift{54, false}, Ctrl{29, false}, RightCtrl{29, true},
+    Alt{56, false}, CapsLock{58, false}, NumLock{69, false};
 
 std::vector<int> Drain(Keyboard& k) {
   std::vector<int> chars;
@@ -54,66 +54,66 @@ INSTANTIATE_TEST_SUITE_P(
     UsLayout, KeyTranslation,
     ::testing::Values(
         TranslationCase{"a", {}, {}, {30, false}, {'a'}},
-        TranslationCase{"ShiftA", {kLShift}, {}, {30, false}, {'A'}},
-        TranslationCase{"RightShiftZ", {kRShift}, {}, {44, false}, {'Z'}},
-        TranslationCase{"CapsQ", {}, {kCaps}, {16, false}, {'Q'}},
-        TranslationCase{"CapsShiftQ", {kLShift}, {kCaps}, {16, false}, {'q'}},
-        TranslationCase{"CapsLeavesDigits", {}, {kCaps}, {2, false}, {'1'}},
-        TranslationCase{"CapsLeavesPunctuation", {}, {kCaps}, {39, false}, {';'}},
-        TranslationCase{"CapsTwiceIsOff", {}, {kCaps, kCaps}, {30, false}, {'a'}},
+        TranslationCase{"ShiftA", {LeftShift}, {}, {30, false}, {'A'}},
+        TranslationCase{"RightShiftZ", {RightShift}, {}, {44, false}, {'Z'}},
+        TranslationCase{"CapsQ", {}, {CapsLock}, {16, false}, {'Q'}},
+        TranslationCase{"CapsShiftQ", {LeftShift}, {CapsLock}, {16, false}, {'q'}},
+        TranslationCase{"CapsLeavesDigits", {}, {CapsLock}, {2, false}, {'1'}},
+        TranslationCase{"CapsLeavesPunctuation", {}, {CapsLock}, {39, false}, {';'}},
+        TranslationCase{"CapsTwiceIsOff", {}, {CapsLock, CapsLock}, {30, false}, {'a'}},
         TranslationCase{"Digit1", {}, {}, {2, false}, {'1'}},
         TranslationCase{"Digit0", {}, {}, {11, false}, {'0'}},
-        TranslationCase{"ShiftDigit1", {kLShift}, {}, {2, false}, {'!'}},
-        TranslationCase{"ShiftDigit2", {kLShift}, {}, {3, false}, {'@'}},
-        TranslationCase{"ShiftDigit0", {kRShift}, {}, {11, false}, {')'}},
+        TranslationCase{"ShiftDigit1", {LeftShift}, {}, {2, false}, {'!'}},
+        TranslationCase{"ShiftDigit2", {LeftShift}, {}, {3, false}, {'@'}},
+        TranslationCase{"ShiftDigit0", {RightShift}, {}, {11, false}, {')'}},
         TranslationCase{"Minus", {}, {}, {12, false}, {'-'}},
-        TranslationCase{"ShiftMinus", {kLShift}, {}, {12, false}, {'_'}},
-        TranslationCase{"ShiftSlash", {kLShift}, {}, {53, false}, {'?'}},
+        TranslationCase{"ShiftMinus", {LeftShift}, {}, {12, false}, {'_'}},
+        TranslationCase{"ShiftSlash", {LeftShift}, {}, {53, false}, {'?'}},
         TranslationCase{"Backquote", {}, {}, {41, false}, {'`'}},
-        TranslationCase{"CtrlA", {kCtrl}, {}, {30, false}, {1}},
-        TranslationCase{"CtrlZ", {kCtrl}, {}, {44, false}, {26}},
-        TranslationCase{"RightCtrlC", {kRightCtrl}, {}, {46, false}, {3}},
-        TranslationCase{"CtrlShiftA", {kCtrl, kLShift}, {}, {30, false}, {1}},
-        TranslationCase{"CtrlDigit2IsNul", {kCtrl}, {}, {3, false}, {0, 3}},
-        TranslationCase{"CtrlDigit1Nothing", {kCtrl}, {}, {2, false}, {}},
+        TranslationCase{"CtrlA", {Ctrl}, {}, {30, false}, {1}},
+        TranslationCase{"CtrlZ", {Ctrl}, {}, {44, false}, {26}},
+        TranslationCase{"RightCtrlC", {RightCtrl}, {}, {46, false}, {3}},
+        TranslationCase{"CtrlShiftA", {Ctrl, LeftShift}, {}, {30, false}, {1}},
+        TranslationCase{"CtrlDigit2IsNul", {Ctrl}, {}, {3, false}, {0, 3}},
+        TranslationCase{"CtrlDigit1Nothing", {Ctrl}, {}, {2, false}, {}},
         TranslationCase{"Enter", {}, {}, {28, false}, {13}},
-        TranslationCase{"CtrlEnter", {kCtrl}, {}, {28, false}, {10}},
+        TranslationCase{"CtrlEnter", {Ctrl}, {}, {28, false}, {10}},
         TranslationCase{"Esc", {}, {}, {1, false}, {27}},
         TranslationCase{"Backspace", {}, {}, {14, false}, {8}},
         TranslationCase{"Tab", {}, {}, {15, false}, {9}},
-        TranslationCase{"ShiftTab", {kLShift}, {}, {15, false}, {0, 15}},
+        TranslationCase{"ShiftTab", {LeftShift}, {}, {15, false}, {0, 15}},
         TranslationCase{"Space", {}, {}, {57, false}, {32}},
-        TranslationCase{"ShiftSpace", {kLShift}, {}, {57, false}, {32}},
+        TranslationCase{"ShiftSpace", {LeftShift}, {}, {57, false}, {32}},
         TranslationCase{"Keypad8NumLock", {}, {}, {72, false}, {'8'}},
         TranslationCase{"Keypad0NumLock", {}, {}, {82, false}, {'0'}},
         TranslationCase{"Keypad5NumLock", {}, {}, {76, false}, {'5'}},
-        TranslationCase{"Keypad8ShiftIsUp", {kLShift}, {}, {72, false}, {0, 72}},
-        TranslationCase{"Keypad8NumLockOffIsUp", {}, {kNum}, {72, false}, {0, 72}},
-        TranslationCase{"Keypad5NumLockOffNothing", {}, {kNum}, {76, false}, {}},
-        TranslationCase{"KeypadMinus", {}, {kNum}, {74, false}, {'-'}},
+        TranslationCase{"Keypad8ShiftIsUp", {LeftShift}, {}, {72, false}, {0, 72}},
+        TranslationCase{"Keypad8NumLockOffIsUp", {}, {NumLock}, {72, false}, {0, 72}},
+        TranslationCase{"Keypad5NumLockOffNothing", {}, {NumLock}, {76, false}, {}},
+        TranslationCase{"KeypadMinus", {}, {NumLock}, {74, false}, {'-'}},
         TranslationCase{"Up", {}, {}, {72, true}, {0, 72}},
         TranslationCase{"Down", {}, {}, {80, true}, {0, 80}},
         TranslationCase{"Left", {}, {}, {75, true}, {0, 75}},
         TranslationCase{"Right", {}, {}, {77, true}, {0, 77}},
-        TranslationCase{"ShiftRightStillArrow", {kLShift}, {}, {77, true}, {0, 77}},
-        TranslationCase{"CtrlLeft", {kCtrl}, {}, {75, true}, {0, 115}},
+        TranslationCase{"ShiftRightStillArrow", {LeftShift}, {}, {77, true}, {0, 77}},
+        TranslationCase{"CtrlLeft", {Ctrl}, {}, {75, true}, {0, 115}},
         TranslationCase{"GreyDelete", {}, {}, {83, true}, {0, 83}},
         TranslationCase{"KeypadEnter", {}, {}, {28, true}, {13}},
         TranslationCase{"F1", {}, {}, {59, false}, {0, 59}},
         TranslationCase{"F10", {}, {}, {68, false}, {0, 68}},
-        TranslationCase{"ShiftF1", {kLShift}, {}, {59, false}, {0, 84}},
-        TranslationCase{"CtrlF1", {kCtrl}, {}, {59, false}, {0, 94}},
-        TranslationCase{"AltF1", {kAlt}, {}, {59, false}, {0, 104}},
-        TranslationCase{"AltX", {kAlt}, {}, {45, false}, {0, 45}},
-        TranslationCase{"AltDigit1", {kAlt}, {}, {2, false}, {0, 120}},
-        TranslationCase{"AltEsc", {kAlt}, {}, {1, false}, {}},
-        TranslationCase{"LeftShiftAlone", {}, {}, kLShift, {}},
-        TranslationCase{"RightShiftAlone", {}, {}, kRShift, {}},
-        TranslationCase{"CtrlAlone", {}, {}, kCtrl, {}},
-        TranslationCase{"RightCtrlAlone", {}, {}, kRightCtrl, {}},
-        TranslationCase{"AltAlone", {}, {}, kAlt, {}},
-        TranslationCase{"CapsLockAlone", {}, {}, kCaps, {}},
-        TranslationCase{"NumLockAlone", {}, {}, kNum, {}}),
+        TranslationCase{"ShiftF1", {LeftShift}, {}, {59, false}, {0, 84}},
+        TranslationCase{"CtrlF1", {Ctrl}, {}, {59, false}, {0, 94}},
+        TranslationCase{"AltF1", {Alt}, {}, {59, false}, {0, 104}},
+        TranslationCase{"AltX", {Alt}, {}, {45, false}, {0, 45}},
+        TranslationCase{"AltDigit1", {Alt}, {}, {2, false}, {0, 120}},
+        TranslationCase{"AltEsc", {Alt}, {}, {1, false}, {}},
+        TranslationCase{"LeftShiftAlone", {}, {}, LeftShift, {}},
+        TranslationCase{"RightShiftAlone", {}, {}, RightShift, {}},
+        TranslationCase{"CtrlAlone", {}, {}, Ctrl, {}},
+        TranslationCase{"RightCtrlAlone", {}, {}, RightCtrl, {}},
+        TranslationCase{"AltAlone", {}, {}, Alt, {}},
+        TranslationCase{"CapsLockAlone", {}, {}, CapsLock, {}},
+        TranslationCase{"NumLockAlone", {}, {}, NumLock, {}}),
     [](const ::testing::TestParamInfo<TranslationCase>& p) { return std::string(p.param.name); });
 
 TEST(Keyboard, ControllerByteIsMakeWhileDownAndBreakAfterRelease) {
@@ -138,13 +138,13 @@ TEST(Keyboard, RepeatPutsTheCharacterAgainButDoesNotToggleLocks) {
   k.KeyDown({30, false}, true);
   k.KeyDown({30, false}, true);
   EXPECT_EQ(Drain(k), (std::vector<int>{'a', 'a', 'a'}));
-  k.KeyDown(kCaps);
-  k.KeyDown(kCaps, true);
-  k.KeyDown(kCaps, true);
+  k.KeyDown(CapsLock);
+  k.KeyDown(CapsLock, true);
+  k.KeyDown(CapsLock, true);
   EXPECT_TRUE(k.CapsLockOn());
-  k.KeyUp(kCaps);
-  k.KeyDown(kNum);
-  k.KeyDown(kNum, true);
+  k.KeyUp(CapsLock);
+  k.KeyDown(NumLock);
+  k.KeyDown(NumLock, true);
   EXPECT_FALSE(k.NumLockOn());
 }
 
@@ -200,26 +200,26 @@ TEST(Keyboard, CtrlBreakSetsTheFlagAndLeavesOneEmptyKey) {
 
 TEST(Keyboard, AltWithKeypadDigitsTypesThatCharacterOnRelease) {
   Keyboard k;
-  k.KeyDown(kAlt);
+  k.KeyDown(Alt);
   for (uint8_t make : {uint8_t{79}, uint8_t{80}, uint8_t{73}}) Tap(k, {make, false});  // keypad 1, 2, 9: code 129
   EXPECT_FALSE(k.KeyWaiting());
-  k.KeyUp(kAlt);
+  k.KeyUp(Alt);
   EXPECT_EQ(Drain(k), std::vector<int>{129});
-  k.KeyDown(kAlt);
-  k.KeyUp(kAlt);  // Alt alone still types nothing
+  k.KeyDown(Alt);
+  k.KeyUp(Alt);  // Alt alone still types nothing
   EXPECT_FALSE(k.KeyWaiting());
 }
 
 TEST(Keyboard, ReleaseAllReleasesEveryHeldKey) {
   Keyboard k;
-  k.KeyDown(kLShift);
+  k.KeyDown(LeftShift);
   k.KeyDown({77, true});
   k.KeyDown({30, false});
   Drain(k);
   uint64_t before = k.Events();
   k.ReleaseAll();
   EXPECT_GE(k.Events(), before + 3);
-  EXPECT_FALSE(k.IsDown(kLShift));
+  EXPECT_FALSE(k.IsDown(LeftShift));
   EXPECT_FALSE(k.IsDown({77, true}));
   EXPECT_FALSE(k.IsDown({30, false}));
   EXPECT_GE(k.LastByte(), 128);  // a break code, not a make code the game would act on
@@ -231,13 +231,13 @@ TEST(Keyboard, ReleaseAllReleasesEveryHeldKey) {
 TEST(Keyboard, EveryEventCountsAndResetForgetsEverything) {
   Keyboard k;
   uint64_t n = k.Events();
-  k.KeyDown(kLShift);
+  k.KeyDown(LeftShift);
   EXPECT_EQ(k.Events(), n + 1);
-  k.KeyUp(kLShift);
+  k.KeyUp(LeftShift);
   EXPECT_EQ(k.Events(), n + 2);
   k.KeyDown({30, false}, true);
   EXPECT_EQ(k.Events(), n + 3);
-  Tap(k, kCaps);
+  Tap(k, CapsLock);
   k.KeyDown({30, false});
   k.CtrlBreak();
   k.Reset();

@@ -11,7 +11,7 @@ namespace {
 using machine::FrameBuffer;
 using machine::ScreenHistory;
 
-constexpr uint64_t kPixel = ScreenHistory::kDrawNsPerPixel;
+constexpr uint64_t Pixel = ScreenHistory::DrawNsPerPixel;
 
 class ScreenHistoryTest : public ::testing::Test {
  protected:
@@ -46,9 +46,9 @@ TEST_F(ScreenHistoryTest, PicturesOfOneInstantPlayInOrderForTheirDrawingTime) {
   };
   const Case cases[] = {
       {t0, 2, false, false},  // the first bomb is being drawn on green
-      {t0 + 100 * kPixel - 1, 2, false, false},
-      {t0 + 100 * kPixel, 5, true, false},  // cyan came and went in no time
-      {t0 + 150 * kPixel - 1, 5, true, false},
+      {t0 + 100 * Pixel - 1, 2, false, false},
+      {t0 + 100 * Pixel, 5, true, false},  // cyan came and went in no time
+      {t0 + 150 * Pixel - 1, 5, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at - t0);
@@ -58,10 +58,10 @@ TEST_F(ScreenHistoryTest, PicturesOfOneInstantPlayInOrderForTheirDrawingTime) {
     EXPECT_EQ(shown.At(50, 10) == 8, c.first_bomb);
     EXPECT_EQ(shown.At(25, 20) == 8, c.second_bomb);
   }
-  EXPECT_EQ(history.NextChangeAfter(*screen, t0 + 10), t0 + 100 * kPixel);
+  EXPECT_EQ(history.NextChangeAfter(*screen, t0 + 10), t0 + 100 * Pixel);
   // Once every picture has had its time, the screen itself shows.
-  EXPECT_EQ(&history.Shown(*screen, t0 + 150 * kPixel), screen.get());
-  EXPECT_EQ(history.NextChangeAfter(*screen, t0 + 150 * kPixel), UINT64_MAX);
+  EXPECT_EQ(&history.Shown(*screen, t0 + 150 * Pixel), screen.get());
+  EXPECT_EQ(history.NextChangeAfter(*screen, t0 + 150 * Pixel), UINT64_MAX);
 }
 
 TEST_F(ScreenHistoryTest, AChangeAloneOrSpreadOverTimeShowsNoPicture) {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/machine/sound_analysis.h"
 #include "platform/machine/sound_fm.h"
 #include "platform/machine/sound_render.h"
 #include "platform/machine/sound_speaker.h"
+#include "tests/support/sound_analysis.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(SoundRender, SpeakerSoundsThePitClockOverTheDivisor) {
     SCOPED_TRACE(divisor);
     auto samples = machine::RenderOffline({SpeakerOn(100, static_cast<uint16_t>(divisor))}, AtSample(Rate));
     double expected = 1193181.0 / divisor;
-    double hz = machine::FundamentalFrequency(Slice(samples, Rate / 10, Rate / 2), Rate, 10);
+    double hz = test::FundamentalFrequency(Slice(samples, Rate / 10, Rate / 2), Rate, 10);
     EXPECT_NEAR(hz, expected, expected * 1e-5);
   }
 }
@@ -53,14 +53,14 @@ TEST(SoundRender, HighSpeakerTonesDoNotAlias) {
   // 7019 Hz: a naive square folds its 7th harmonic (49131 Hz) down to 1131 Hz.
   auto samples = machine::RenderOffline({SpeakerOn(0, 170)}, AtSample(Rate / 2));
   auto steady = Slice(samples, Rate / 10, Rate / 4);
-  double fundamental = machine::SpectrumMagnitude(steady, Rate, 1193181.0 / 170);
+  double fundamental = test::SpectrumMagnitude(steady, Rate, 1193181.0 / 170);
   double below = 0;
-  for (double hz = 40; hz < 3000; hz += 10) below = std::max(below, machine::SpectrumMagnitude(steady, Rate, hz));
+  for (double hz = 40; hz < 3000; hz += 10) below = std::max(below, test::SpectrumMagnitude(steady, Rate, hz));
   EXPECT_GT(fundamental, 5000);
   EXPECT_LT(below, fundamental * 1e-3);
   // Far above the Nyquist frequency nothing is left to hear.
   auto ultrasonic = machine::RenderOffline({SpeakerOn(0, 18)}, AtSample(Rate / 2));
-  EXPECT_LT(machine::Rms(Slice(ultrasonic, Rate / 10, Rate / 4)), 30);
+  EXPECT_LT(test::Rms(Slice(ultrasonic, Rate / 10, Rate / 4)), 30);
 }
 
 TEST(SoundRender, SpeakerIsAsLoudAsTheFmTone) {
@@ -68,7 +68,7 @@ TEST(SoundRender, SpeakerIsAsLoudAsTheFmTone) {
   FmToneOn(fm, 100, 0x41, 0x32);
   auto fm_samples = machine::RenderOffline(fm, AtSample(Rate / 2));
   auto speaker_samples = machine::RenderOffline({SpeakerOn(0, 2711)}, AtSample(Rate / 2));
-  double ratio = machine::Rms(Slice(speaker_samples, Rate / 10, Rate / 4)) / machine::Rms(Slice(fm_samples, Rate / 10, Rate / 4));
+  double ratio = test::Rms(Slice(speaker_samples, Rate / 10, Rate / 4)) / test::Rms(Slice(fm_samples, Rate / 10, Rate / 4));
   EXPECT_GT(ratio, 0.7);
   EXPECT_LT(ratio, 1.4);
 }
@@ -85,7 +85,7 @@ TEST(SoundRender, EventsTakeEffectAtTheirSample) {
   FmToneOn(fm, 1000.4, 0x41, 0x32);
   fm.push_back(Opl(9000, 0xB8, 0x00));
   auto fm_samples = machine::RenderOffline(fm, AtSample(30000));
-  double onset = machine::MeasureToneSpan(fm_samples, Rate, 437.716).onset_s * Rate;
+  double onset = test::MeasureToneSpan(fm_samples, Rate, 437.716).onset_s * Rate;
   EXPECT_GE(onset, 999.0);
   EXPECT_LE(onset, 1003.0);  // the emulator's own pipeline
   for (size_t i = 0; i < 1000 - machine::FmSynth::HalfWidth; ++i) ASSERT_EQ(fm_samples[i], 0) << i;
@@ -161,7 +161,7 @@ TEST(SoundRender, LateEventsApplyAtTheNextSample) {
   FmToneOn(fm, 1000, 0x41, 0x32);  // sample 500, already rendered
   for (const auto& e : fm) renderer.Queue(e);
   renderer.Render(second.data(), second.size());
-  EXPECT_EQ(machine::Rms(first), 0);
+  EXPECT_EQ(test::Rms(first), 0);
   size_t onset = 0;
   while (onset < second.size() && second[onset] == 0) ++onset;
   // All ten writes reach the emulator at once; it takes them in two of its samples apart.
@@ -171,7 +171,7 @@ TEST(SoundRender, LateEventsApplyAtTheNextSample) {
   speaker.Render(first.data(), first.size());
   speaker.Queue(SpeakerOn(500, 2711));
   speaker.Render(second.data(), second.size());
-  machine::ToneSpan span = machine::MeasureToneSpan(second, Rate, 1193181.0 / 2711);
+  test::ToneSpan span = test::MeasureToneSpan(second, Rate, 1193181.0 / 2711);
   EXPECT_GE(span.onset_s * Rate, -1);
   EXPECT_LE(span.onset_s * Rate, machine::SpeakerSynth::EdgeHalfWidth + 1);
 }

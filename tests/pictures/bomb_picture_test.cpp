@@ -63,7 +63,7 @@ TEST_F(PictureTest, SparkOfSizeZeroIsOnePixel) {
 struct SparkCase {
   int16_t x, y, s, c;
   friend void PrintTo(const SparkCase& k, std::ostream* os) {
-    *os << "size " << k.s << " colour " << k.c << " at " << k.x << "," << k.y;
+    *os << "size " << k.s << " color " << k.c << " at " << k.x << "," << k.y;
   }
 };
 
@@ -90,7 +90,7 @@ TEST_P(SparkShape, FillsTheStarAndNothingElse) {
     EXPECT_EQ(At(k.x - d, k.y - d), Black);
     EXPECT_EQ(At(k.x + d, k.y + d), Black);
   }
-  // The state left behind: colour and solid fill in c, the position back at (x - s, y).
+  // The state left behind: color and solid fill in c, the position back at (x - s, y).
   EXPECT_EQ(gfx::Graph().color, k.c);
   EXPECT_EQ(gfx::Graph().fill_pattern, SolidFill);
   EXPECT_EQ(gfx::Graph().fill_color, k.c);
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SparkShape,
                          ::testing::Values(SparkCase{320, 240, 1, LightRed}, SparkCase{100, 100, 3, Yellow},
                                            SparkCase{300, 200, 13, LightBlue}, SparkCase{50, 400, 6, White}));
 
-TEST_F(PictureTest, SparkFillStopsAtItsOwnColour) {
+TEST_F(PictureTest, SparkFillStopsAtItsOwnColor) {
   // A closed light-green ring inside the core: the fill goes round it, not into it.
   SetColor(LightGreen);
   Rectangle(305, 195, 309, 199);
@@ -110,7 +110,7 @@ TEST_F(PictureTest, SparkFillStopsAtItsOwnColour) {
   EXPECT_EQ(At(307, 197), Black);
   EXPECT_EQ(At(310, 200), LightGreen);
 
-  // With the centre already in the spark's colour only the outline is drawn.
+  // With the centre already in the spark's color only the outline is drawn.
   PutPixel(500, 100, LightCyan);
   DrawSpark(500, 100, 7, LightCyan);
   EXPECT_EQ(At(500 - 7, 100), LightCyan);
@@ -119,13 +119,13 @@ TEST_F(PictureTest, SparkFillStopsAtItsOwnColour) {
   EXPECT_EQ(At(500 - 5, 100 - 2), Black);
 }
 
-TEST_F(PictureTest, SparkOfColourZeroPaintsTheBackgroundIndex) {
+TEST_F(PictureTest, SparkOfColorZeroPaintsTheBackgroundIndex) {
   SetFillStyle(SolidFill, LightGray);
   Bar(200, 100, 260, 160);
   DrawSpark(230, 130, 6, Black);
   EXPECT_EQ(At(230, 130), Black);
   EXPECT_EQ(At(230 + 12, 130 - 6), Black);
-  EXPECT_EQ(At(230, 130 + 12), LightGray);  // the notch keeps the bar's colour
+  EXPECT_EQ(At(230, 130 + 12), LightGray);  // the notch keeps the bar's color
   EXPECT_EQ(At(201, 101), LightGray);
 }
 
@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(BoardSizes, BombShape,
                          ::testing::Values(BombCase{0, {-15, -31, 21, 15}, {15, -25}, 6, {14, -25}},
                                            BombCase{1, {-7, -14, 9, 7}, {7, -12}, 2, {7, -12}}));
 
-// The colours of the first drawn pixels on a row, from the left.
-std::vector<int> FirstColours(machine::FrameBuffer& screen, int y, int x1, int x2, size_t n) {
+// The colors of the first drawn pixels on a row, from the left.
+std::vector<int> FirstColors(machine::FrameBuffer& screen, int y, int x1, int x2, size_t n) {
   std::vector<int> found;
   for (int x = x1; x <= x2 && found.size() < n; ++x)
     if (screen.At(x, y) != Black) found.push_back(screen.At(x, y));
@@ -180,11 +180,11 @@ TEST_F(PictureTest, FuseIsWhiteOnTheLeftAndDarkGreyOnTheRight) {
   // Large cells: three arcs side by side, white, light grey, dark grey. Row y - 20 lies
   // above the ball and left of the spark, where the arcs are steep.
   DrawBomb(200, 200);
-  EXPECT_EQ(FirstColours(M().screen, 200 - 20, 200 - 15, 200 + 21, 3), (std::vector<int>{White, LightGray, DarkGray}));
+  EXPECT_EQ(FirstColors(M().screen, 200 - 20, 200 - 15, 200 + 21, 3), (std::vector<int>{White, LightGray, DarkGray}));
   // Small cells: the second and third arcs share a centre, so no light grey is left.
   SmallCells = 1;
   DrawBomb(400, 200);
-  EXPECT_EQ(FirstColours(M().screen, 200 - 10, 400 - 7, 400 + 9, 2), (std::vector<int>{White, DarkGray}));
+  EXPECT_EQ(FirstColors(M().screen, 200 - 10, 400 - 7, 400 + 9, 2), (std::vector<int>{White, DarkGray}));
   int grey = 0;
   for (int yy = 200 - 14; yy <= 200 + 7; ++yy)
     for (int xx = 400 - 7; xx <= 400 + 9; ++xx) grey += At(xx, yy) == LightGray;

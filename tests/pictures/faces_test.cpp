@@ -19,7 +19,7 @@ struct Expression {
   Draw draw;
 };
 
-const Expression kExpressions[] = {
+const Expression Expressions[] = {
     {1, DrawFaceLevel1}, {2, DrawFaceLevel2}, {3, DrawFaceLevel3}, {4, DrawFaceLevel4}};
 
 class FaceTest : public test::MachineTest {
@@ -37,7 +37,7 @@ class FaceTest : public test::MachineTest {
     SetFillStyle(EmptyFill, Black);
     Bar(270, 190, 370, 290);
   }
-  // Every pixel within radius r of (cx, cy) has colour c.
+  // Every pixel within radius r of (cx, cy) has color c.
   void ExpectDisc(int cx, int cy, int r, int c, const std::string& what) {
     for (int y = cy - r; y <= cy + r; ++y)
       for (int x = cx - r; x <= cx + r; ++x)
@@ -45,7 +45,7 @@ class FaceTest : public test::MachineTest {
           ASSERT_EQ(At(x, y), c) << what << " at (" << x << ", " << y << ")";
         }
   }
-  // The rows of column x between y1 and y2 that hold colour c, as "y,y,...".
+  // The rows of column x between y1 and y2 that hold color c, as "y,y,...".
   std::string RowsWith(int x, int y1, int y2, int c) {
     std::string rows;
     for (int y = y1; y <= y2; ++y)
@@ -55,7 +55,7 @@ class FaceTest : public test::MachineTest {
 };
 
 TEST_F(FaceTest, EveryExpressionStaysInsideTheFaceSquare) {
-  for (const Expression& e : kExpressions) {
+  for (const Expression& e : Expressions) {
     SCOPED_TRACE("level " + std::to_string(e.level));
     ClearViewPort();
     DrawFace();
@@ -124,7 +124,7 @@ TEST_F(FaceTest, LevelOneMouthIsALightRedDiscWithABlueRim) {
 
 // Brows and mouths are thick lines; a column through a line that is flatter than
 // steep crosses exactly three pixels of it.
-TEST_F(FaceTest, BrowsAndMouthsAreThreePixelsThickInTheirColours) {
+TEST_F(FaceTest, BrowsAndMouthsAreThreePixelsThickInTheirColors) {
   struct Case {
     int level;
     Draw draw;
@@ -150,7 +150,7 @@ TEST_F(FaceTest, BrowsAndMouthsAreThreePixelsThickInTheirColours) {
 }
 
 TEST_F(FaceTest, StraightAndSlantedMouthsHaveNoBlue) {
-  for (const Expression& e : {kExpressions[1], kExpressions[2]}) {
+  for (const Expression& e : {Expressions[1], Expressions[2]}) {
     SCOPED_TRACE("level " + std::to_string(e.level));
     ClearFaceSquare();
     DrawFace();

@@ -43,8 +43,8 @@ struct Sprite {
 };
 void PrintTo(const Sprite& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
-const Sprite kLarge{"Large", 0, 542, 336, 598, 392, 550, 350, 8, 8, 2, 2};
-const Sprite kSmall{"Small", 1, 576, 376, 604, 404, 580, 383, 4, 4, 1, 1};
+const Sprite LargeSprite{"Large", 0, 542, 336, 598, 392, 550, 350, 8, 8, 2, 2};
+const Sprite SmallSprite{"Small", 1, 576, 376, 604, 404, 580, 383, 4, 4, 1, 1};
 
 class TankSprite : public test::MachineTest {
  protected:
@@ -83,7 +83,7 @@ TEST_F(TankSprite, LeavesTheLargePictureOnItsSquareAndTheStateAsFound) {
   int outside = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
-      bool inside = x >= kLarge.x1 && x <= kLarge.x2 && y >= kLarge.y1 && y <= kLarge.y2;
+      bool inside = x >= LargeSprite.x1 && x <= LargeSprite.x2 && y >= LargeSprite.y1 && y <= LargeSprite.y2;
       if (inside) {
         ASSERT_NE(At(x, y), Black) << x << "," << y;
       } else {
@@ -93,9 +93,9 @@ TEST_F(TankSprite, LeavesTheLargePictureOnItsSquareAndTheStateAsFound) {
   EXPECT_EQ(outside, 0);
   // What is on the screen is what was captured.
   machine::FrameBuffer drawn = M().screen;
-  ShowAsCaptured(kLarge);
-  for (int y = kLarge.y1; y <= kLarge.y2; ++y)
-    for (int x = kLarge.x1; x <= kLarge.x2; ++x) ASSERT_EQ(At(x, y), drawn.At(x, y)) << x << "," << y;
+  ShowAsCaptured(LargeSprite);
+  for (int y = LargeSprite.y1; y <= LargeSprite.y2; ++y)
+    for (int x = LargeSprite.x1; x <= LargeSprite.x2; ++x) ASSERT_EQ(At(x, y), drawn.At(x, y)) << x << "," << y;
 }
 
 class EachSprite : public TankSprite, public ::testing::WithParamInterface<Sprite> {};
@@ -127,13 +127,13 @@ TEST_P(EachSprite, MarginsAreLightRedAndExactlyAsDeepAsGiven) {
   EXPECT_TRUE(row_drawn(py2));
 }
 
-// Colours at design points that tell the parts of the picture apart.
-TEST_P(EachSprite, PartsHaveTheirColours) {
+// Colors at design points that tell the parts of the picture apart.
+TEST_P(EachSprite, PartsHaveTheirColors) {
   const Sprite& s = GetParam();
   ShowAsCaptured(s);
   struct Point {
     const char* part;
-    int a, b, colour;
+    int a, b, color;
   };
   const Point points[] = {
       {"front left track end", 20, 20, Green},   {"rear right track end", 180, 180, Green},
@@ -146,7 +146,7 @@ TEST_P(EachSprite, PartsHaveTheirColours) {
       {"grille frame far corner", 150, 175, DarkGray}, {"barrel core", 100, 25, Cyan},
       {"beside the barrel", 80, 10, LightRed},
   };
-  for (const Point& p : points) EXPECT_EQ(Design(s, p.a, p.b), p.colour) << p.part;
+  for (const Point& p : points) EXPECT_EQ(Design(s, p.a, p.b), p.color) << p.part;
 }
 
 TEST_P(EachSprite, BarrelIsThreePixelsLitLeftShadedRight) {
@@ -167,7 +167,7 @@ TEST_P(EachSprite, BarrelIsThreePixelsLitLeftShadedRight) {
 }
 
 TEST_F(TankSprite, LargeBarrelTipWidensToFivePixels) {
-  ShowAsCaptured(kLarge);
+  ShowAsCaptured(LargeSprite);
   const int y = 350 - 12;  // the tip's top edge
   const int expected[] = {LightRed, LightCyan, LightCyan, LightBlue, LightBlue, LightBlue, LightRed};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(At(567 + i, y), expected[i]) << "x " << 567 + i;
@@ -175,7 +175,7 @@ TEST_F(TankSprite, LargeBarrelTipWidensToFivePixels) {
 }
 
 TEST_F(TankSprite, SmallBarrelEndsInAFlatThreePixelCap) {
-  ShowAsCaptured(kSmall);
+  ShowAsCaptured(SmallSprite);
   const int y = 383 - 6;  // the cap, right under the one-pixel top margin
   const int expected[] = {LightRed, LightCyan, LightBlue, LightBlue, LightRed};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(At(588 + i, y), expected[i]) << "x " << 588 + i;
@@ -191,10 +191,10 @@ TEST_F(TankSprite, GrilleLinesLieOnEvenScreenRowsAndColumns) {
     const Sprite* sprite;
     int x1, x2, y1, y2;  // frame
     std::vector<int> rows;
-    int beside;  // colour just left and right of the frame: hull, or the tracks' inner edges
+    int beside;  // color just left and right of the frame: hull, or the tracks' inner edges
   };
-  const Grille grilles[] = {{&kLarge, 560, 580, 380, 385, {380, 382, 384}, LightGreen},
-                            {&kSmall, 585, 595, 398, 400, {398, 400}, Green}};
+  const Grille grilles[] = {{&LargeSprite, 560, 580, 380, 385, {380, 382, 384}, LightGreen},
+                            {&SmallSprite, 585, 595, 398, 400, {398, 400}, Green}};
   for (const Grille& g : grilles) {
     SCOPED_TRACE(g.sprite->name);
     ShowAsCaptured(*g.sprite);
@@ -212,7 +212,7 @@ TEST_F(TankSprite, GrilleLinesLieOnEvenScreenRowsAndColumns) {
   }
 }
 
-// XOR over an identical copy clears the rectangle to index 0, whatever colour
+// XOR over an identical copy clears the rectangle to index 0, whatever color
 // index 0 shows; nothing beyond the rectangle changes.
 TEST_P(EachSprite, XorPutOverACopyLeavesIndexZero) {
   const Sprite& s = GetParam();
@@ -232,7 +232,7 @@ TEST_P(EachSprite, XorPutOverACopyLeavesIndexZero) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EachSprite, ::testing::Values(kLarge, kSmall),
+INSTANTIATE_TEST_SUITE_P(Sizes, EachSprite, ::testing::Values(LargeSprite, SmallSprite),
                          [](const ::testing::TestParamInfo<Sprite>& i) { return std::string(i.param.name); });
 
 // Each size puts its own image at TankX, TankY; a size that is neither puts nothing.

@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 using test::ReplayLaunch;
 using test::ReplayRun;
 
-constexpr const char* kScript = "100 tap A\n";
-constexpr const char* kOld = "old contents\n";
+constexpr const char* Script = "100 tap A\n";
+constexpr const char* OldContents = "old contents\n";
 
 void Write(const fs::path& path, const std::string& text, mode_t mode = 0644) {
   std::ofstream(path, std::ios::binary) << text;
@@ -89,7 +89,7 @@ void RunCases(const std::vector<OutputCase>& cases, std::optional<uid_t> user = 
     ReplayLaunch launch;
     launch.prepare = c.prepare;
     launch.user = user;
-    ReplayRun run = test::RunReplay(c.args, kScript, {}, launch);
+    ReplayRun run = test::RunReplay(c.args, Script, {}, launch);
     EXPECT_EQ(run.status, c.status) << run.err;
     if (*c.err == '\0') {
       EXPECT_EQ(run.err, "");
@@ -98,7 +98,7 @@ void RunCases(const std::vector<OutputCase>& cases, std::optional<uid_t> user = 
       EXPECT_THAT(run.err, testing::HasSubstr(c.err));
     }
     // The key script is never touched, and no temporary file stays behind.
-    EXPECT_EQ(test::ReadFile(run.Path("keys.txt")), kScript);
+    EXPECT_EQ(test::ReadFile(run.Path("keys.txt")), Script);
     for (const std::string& name : run.Files()) EXPECT_THAT(name, testing::Not(testing::EndsWith(".tmp")));
     if (c.check) c.check(run);
   }
@@ -119,7 +119,7 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          holds_log(run.Path("t.txt"));
          EXPECT_EQ(Lstat(run.Path("t.txt")).st_mode & 07777, 0666 & ~Umask());
        }},
-      {"an existing file keeps its mode", [](const fs::path& d) { Write(d / "t.txt", kOld, 0600); }, args("t.txt"), 0,
+      {"an existing file keeps its mode", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0600); }, args("t.txt"), 0,
        "",
        [&](const ReplayRun& run) {
          holds_log(run.Path("t.txt"));
@@ -127,7 +127,7 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
        }},
       {"a hard link stays one file",
        [](const fs::path& d) {
-         Write(d / "t.txt", kOld);
+         Write(d / "t.txt", OldContents);
          fs::create_hard_link(d / "t.txt", d / "other.txt");
        },
        args("t.txt"), 0, "",
@@ -137,7 +137,7 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
        }},
       {"a symbolic link's target is written",
        [](const fs::path& d) {
-         Write(d / "target.txt", kOld);
+         Write(d / "target.txt", OldContents);
          fs::create_symlink("target.txt", d / "link.txt");
        },
        args("link.txt"), 0, "",
@@ -220,7 +220,7 @@ TEST(ReplayOutputs, AnOrdinaryUserWritesDevicesAndFilesBeyondAFolderItCannotChan
       {"a device", [](const fs::path& d) { MakeDevice(d / "null", 3); }, args("null"), 0, "",
        [](const ReplayRun& run) { EXPECT_TRUE(S_ISCHR(Lstat(run.Path("null")).st_mode)); }},
       {"standard output", LinkToStandardOutput, args("stdout"), 0, "", WroteToStandardOutput},
-      {"a file it may write, rewritten in place", [](const fs::path& d) { Write(d / "t.txt", kOld, 0666); },
+      {"a file it may write, rewritten in place", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0666); },
        args("t.txt"), 0, "",
        [](const ReplayRun& run) {
          EXPECT_EQ(test::ReadFile(run.Path("t.txt")), ToneLog());
@@ -228,9 +228,9 @@ TEST(ReplayOutputs, AnOrdinaryUserWritesDevicesAndFilesBeyondAFolderItCannotChan
        }},
       {"a new file is refused", nullptr, args("t.txt"), 2, "cannot write \"t.txt\": Permission denied",
        [](const ReplayRun& run) { EXPECT_EQ(run.Files(), std::vector<std::string>{"keys.txt"}); }},
-      {"a file it may not write is refused", [](const fs::path& d) { Write(d / "t.txt", kOld, 0644); },
+      {"a file it may not write is refused", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0644); },
        args("t.txt"), 2, "cannot write \"t.txt\": Permission denied",
-       [](const ReplayRun& run) { EXPECT_EQ(test::ReadFile(run.Path("t.txt")), kOld); }},
+       [](const ReplayRun& run) { EXPECT_EQ(test::ReadFile(run.Path("t.txt")), OldContents); }},
   };
   RunCases(cases, nobody);
 }
@@ -249,7 +249,7 @@ TEST(ReplayOutputs, AnOutputThatIsTheKeyScriptOrAnotherOutputIsRefusedBeforeTheR
     return [names](const ReplayRun& run) {
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.Files(), names);
-      EXPECT_EQ(test::ReadFile(run.Path(names.back())), kScript);
+      EXPECT_EQ(test::ReadFile(run.Path(names.back())), Script);
     };
   };
   const std::vector<OutputCase> cases = {
@@ -326,7 +326,7 @@ TEST(ReplayOutputs, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile) {
   // temporary file; SIGINT arrives while it is being written.
   for (int attempt = 0; attempt < 5; ++attempt) {
     ReplayLaunch launch;
-    launch.prepare = [](const fs::path& d) { Write(d / "run.wav", kOld, 0600); };
+    launch.prepare = [](const fs::path& d) { Write(d / "run.wav", OldContents, 0600); };
     bool seen = false;
     launch.while_running = [&](pid_t pid, const fs::path& d) {
       seen = WaitForTemporaryFile(d, "run.wav");
@@ -336,7 +336,7 @@ TEST(ReplayOutputs, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile) {
     ASSERT_TRUE(seen) << "no temporary file appeared";
     if (run.status == 0) continue;  // the write was done before the signal came: try again
     EXPECT_EQ(run.status, 128 + SIGINT);
-    EXPECT_EQ(test::ReadFile(run.Path("run.wav")), kOld);
+    EXPECT_EQ(test::ReadFile(run.Path("run.wav")), OldContents);
     EXPECT_EQ(run.Files(), std::vector<std::string>{"run.wav"});
     return;
   }

@@ -120,7 +120,7 @@ TEST(ReplayRun, LastLineTellsHowTheRunEnded) {
   EXPECT_THAT(run.LastLine(), testing::MatchesRegex("exit 255 at [0-9]+")) << run.out;
 }
 
-TEST(ReplayRun, ShotsAreFullScreensOfStandardColours) {
+TEST(ReplayRun, ShotsAreFullScreensOfStandardColors) {
   ReplayRun run = test::RunReplay({"--until", "300", "--shot", "0:start.png", "--shot", "100:a.png",
                                    "--shot", "100:b.png"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -178,7 +178,7 @@ TEST(ReplayRun, LogsAndSoundHaveTheirFormats) {
   EXPECT_EQ(test::ReadFile(run.Path("opl.txt")), "");  // nothing answers the ports
 }
 
-const char* const kScenario =
+const char* const Scenario =
     "# through the intro screens and onto a field\n"
     "200 tap Enter\n"
     "1500 tap Enter\n"
@@ -190,26 +190,26 @@ const char* const kScenario =
     "5200 up Left\n"
     "5600 tap Esc\n";
 
-const std::vector<std::string> kAllOutputs = {
+const std::vector<std::string> AllOutputs = {
     "--until", "7000", "--clock", "12:34:56.78", "--shot", "3500:a.png", "--shot", "6900:b.png",
     "--state", "3500:a.json", "--state", "6900:b.json", "--wav", "run.wav", "--opl-log", "opl.txt",
     "--tone-log", "tones.txt"};
-const char* const kOutputFiles[] = {"a.png", "b.png", "a.json", "b.json", "run.wav", "opl.txt", "tones.txt"};
+const char* const OutputFiles[] = {"a.png", "b.png", "a.json", "b.json", "run.wav", "opl.txt", "tones.txt"};
 
 TEST(ReplayRun, SameArgumentsGiveByteIdenticalOutputs) {
-  ReplayRun first = test::RunReplay(kAllOutputs, kScenario);
-  ReplayRun second = test::RunReplay(kAllOutputs, kScenario);
-  ReplayRun in_process = test::RunReplayInProcess(kAllOutputs, kScenario);
+  ReplayRun first = test::RunReplay(AllOutputs, Scenario);
+  ReplayRun second = test::RunReplay(AllOutputs, Scenario);
+  ReplayRun in_process = test::RunReplayInProcess(AllOutputs, Scenario);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, second.out);
   EXPECT_EQ(first.out, in_process.out);
-  for (const char* name : kOutputFiles) {
+  for (const char* name : OutputFiles) {
     std::string bytes = test::ReadFile(first.Path(name));
     EXPECT_EQ(bytes, test::ReadFile(second.Path(name))) << name;
     EXPECT_EQ(bytes, test::ReadFile(in_process.Path(name))) << name;
   }
   // Only the outputs and the script: no temporary file is left.
-  std::vector<std::string> expected(std::begin(kOutputFiles), std::end(kOutputFiles));
+  std::vector<std::string> expected(std::begin(OutputFiles), std::end(OutputFiles));
   expected.push_back("keys.txt");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(first.Files(), expected);
@@ -219,8 +219,8 @@ TEST(ReplayRun, SkippingIdlePollsKeepsResultsIdentical) {
   // Up to the slide that the held Left key starts in the play loop.
   const std::vector<std::string> args = {"--until", "4800", "--shot", "4700:a.png", "--state", "4700:a.json",
                                          "--opl-log", "opl.txt", "--tone-log", "tones.txt"};
-  ReplayRun skipping = test::RunReplayInProcess(args, kScenario, {}, true);
-  ReplayRun polling = test::RunReplayInProcess(args, kScenario, {}, false);
+  ReplayRun skipping = test::RunReplayInProcess(args, Scenario, {}, true);
+  ReplayRun polling = test::RunReplayInProcess(args, Scenario, {}, false);
   ASSERT_EQ(skipping.status, 0) << skipping.err;
   EXPECT_EQ(skipping.out, polling.out);
   for (const char* name : {"a.png", "a.json", "opl.txt", "tones.txt"})

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint64_t kMs = 1'000'000;
+constexpr uint64_t Ms = 1'000'000;
 
 machine::SoundEvent Opl(uint64_t ns, uint8_t reg, uint8_t value) {
   return {ns, machine::SoundEvent::OplWrite, reg, value, 0};
@@ -38,13 +38,13 @@ TEST(SoundOutputs, WavRenderedInBlocksIsTheWholeRunRenderedAtOnce) {
   std::vector<machine::SoundEvent> events = {
       Opl(0, 0x20, 0x01),      Opl(0, 0x40, 0x10),      Opl(0, 0x60, 0xF0),     Opl(0, 0x80, 0x77),
       Opl(0, 0x23, 0x01),      Opl(0, 0x43, 0x00),      Opl(0, 0x63, 0xF0),     Opl(0, 0x83, 0x77),
-      Opl(0, 0xA0, 0x98),      Opl(10 * kMs, 0xB0, 0x31), Opl(1365 * kMs, 0xB0, 0x11),
-      Opl(1366 * kMs, 0xB0, 0x31),
+      Opl(0, 0xA0, 0x98),      Opl(10 * Ms, 0xB0, 0x31), Opl(1365 * Ms, 0xB0, 0x11),
+      Opl(1366 * Ms, 0xB0, 0x31),
       {1365'333'333, machine::SoundEvent::SpeakerOn, 0, 0, 1193},
       {2'730'666'667, machine::SoundEvent::SpeakerOff, 0, 0, 0},
-      Opl(2731 * kMs, 0xB0, 0x11),
+      Opl(2731 * Ms, 0xB0, 0x11),
   };
-  const uint64_t end_ns = 3'000 * kMs + 123'457;
+  const uint64_t end_ns = 3'000 * Ms + 123'457;
   const std::string expected = scripted::EncodeWav(machine::RenderOffline(events, end_ns), machine::SampleRate);
   ASSERT_NE(expected.find_first_not_of('\0', 44), std::string::npos);  // there is sound
   EXPECT_EQ(WavThroughWriter(events, end_ns), expected);
@@ -53,11 +53,11 @@ TEST(SoundOutputs, WavRenderedInBlocksIsTheWholeRunRenderedAtOnce) {
 
 TEST(SoundOutputs, TheLongestWavFitsRiffAndNoSampleCountWraps) {
   EXPECT_EQ(replay::LongestWavMs(), 44'739'242u);  // about 12 h 25 min
-  EXPECT_LE(replay::WavSamples(replay::LongestWavMs() * kMs), scripted::MaxWavSamples);
-  EXPECT_GT(replay::WavSamples((replay::LongestWavMs() + 1) * kMs), scripted::MaxWavSamples);
+  EXPECT_LE(replay::WavSamples(replay::LongestWavMs() * Ms), scripted::MaxWavSamples);
+  EXPECT_GT(replay::WavSamples((replay::LongestWavMs() + 1) * Ms), scripted::MaxWavSamples);
   // Far beyond: end_ns * rate would pass 2^64.
-  EXPECT_EQ(replay::WavSamples(384'307'200 * kMs), 384'307'200ull * 48);
-  EXPECT_EQ(replay::WavSamples(1'000'000'000'000 * kMs), 1'000'000'000'000ull * 48);
+  EXPECT_EQ(replay::WavSamples(384'307'200 * Ms), 384'307'200ull * 48);
+  EXPECT_EQ(replay::WavSamples(1'000'000'000'000 * Ms), 1'000'000'000'000ull * 48);
   EXPECT_EQ(replay::WavSamples(20'833), 0u);
   EXPECT_EQ(replay::WavSamples(20'834), 1u);
 }

@@ -61,7 +61,7 @@ struct Scenario {
 };
 
 // Beside the start cell, beside a cell in the middle, and beside the cell a first move reaches.
-const Scenario kScenarios[] = {
+const Scenario Scenarios[] = {
     {"UpFromTheStart", {7, 10}, std::nullopt, Dir::Up},
     {"LeftFromTheStart", {7, 10}, std::nullopt, Dir::Left},
     {"DownFromTheMiddle", {3, 5}, std::nullopt, Dir::Down},
@@ -225,7 +225,7 @@ TEST_P(BombSweepTest, EveryPressTowardTheBombExplodes) {
   EXPECT_EQ(exploded, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlHost, BombSweepTest, ::testing::ValuesIn(kScenarios),
+INSTANTIATE_TEST_SUITE_P(SdlHost, BombSweepTest, ::testing::ValuesIn(Scenarios),
                          [](const ::testing::TestParamInfo<Scenario>& p) { return std::string(p.param.name); });
 
 }  // namespace

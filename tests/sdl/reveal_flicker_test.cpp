@@ -1,6 +1,6 @@
 // The reveal after a victory on the large board, on the real desktop host (SDL's
 // dummy video driver): the frames the window is given show the bombs appearing in
-// reading order on a background that flickers through many colours.
+// reading order on a background that flickers through many colors.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -138,7 +138,7 @@ TEST(RevealOnTheDesktop, BombsAppearInOrderWhileTheBackgroundFlickers) {
     backgrounds.insert(f.background);
   }
   EXPECT_GE(during, 10u) << "frames shown while the bombs appear";
-  EXPECT_GE(backgrounds.size(), 10u) << "background colours seen while the bombs appear";
+  EXPECT_GE(backgrounds.size(), 10u) << "background colors seen while the bombs appear";
   ASSERT_FALSE(watching.frames.empty());
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint64_t kMs = 1'000'000;
+constexpr uint64_t Ms = 1'000'000;
 
 class SdlHostTest : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class SdlHostTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&ev), 1);
   }
   // Lets every pushed event reach the machine (key events are spaced a little apart).
-  void Settle() { host_->host().Wait(20 * kMs); }
+  void Settle() { host_->host().Wait(20 * Ms); }
 
   uint32_t WindowPixel(int x, int y) {
     SDL_Surface* s = SDL_GetWindowSurface(host_->Window());
@@ -79,7 +79,7 @@ TEST_F(SdlHostTest, KeyEventsReachTheKeyboardControllerOneAfterAnother) {
   PushKey(SDL_SCANCODE_Y, true);
   PushKey(SDL_SCANCODE_Y, false);
   std::vector<int> seen{M().keyboard.LastByte()};
-  const uint64_t give_up = host_->WallNs() + 200 * kMs;
+  const uint64_t give_up = host_->WallNs() + 200 * Ms;
   while (host_->WallNs() < give_up && seen.back() != 21 + 128) {
     host_->host().OnPoll(0);
     const int byte = M().keyboard.LastByte();
@@ -139,7 +139,7 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCode255) {
   }
   // ...and again from any later wait.
   try {
-    host_->host().Wait(5 * kMs);
+    host_->host().Wait(5 * Ms);
     FAIL() << "no exit";
   } catch (const machine::ProgramExit& e) {
     EXPECT_EQ(e.code, 255);
@@ -148,8 +148,8 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCode255) {
 
 TEST_F(SdlHostTest, MachineTimeFollowsTheWallClockAndNeverGoesBack) {
   const uint64_t before = M().Now();
-  host_->host().Wait(3 * kMs);
-  EXPECT_GE(M().Now(), before + 3 * kMs);
+  host_->host().Wait(3 * Ms);
+  EXPECT_GE(M().Now(), before + 3 * Ms);
   // A sound event is stamped with the wall time it happens, also after a spell
   // without any port access (a long drawing): an FM register write...
   struct Stamps : machine::SoundSink {
@@ -171,12 +171,12 @@ TEST_F(SdlHostTest, MachineTimeFollowsTheWallClockAndNeverGoesBack) {
   EXPECT_GE(stamps.times[0], wall);
   EXPECT_GE(stamps.times[1], wall2);
   // Time the machine spent on its own (port costs) is not taken back.
-  const uint64_t ahead = host_->WallNs() + 50 * kMs;
+  const uint64_t ahead = host_->WallNs() + 50 * Ms;
   M().AdvanceTo(ahead);
   host_->host().OnPoll(0);
   EXPECT_GE(M().Now(), ahead);
-  host_->host().Wait(1 * kMs);
-  EXPECT_GE(M().Now(), ahead + 1 * kMs);
+  host_->host().Wait(1 * Ms);
+  EXPECT_GE(M().Now(), ahead + 1 * Ms);
 }
 
 TEST_F(SdlHostTest, WindowShowsTheScreenScaledAndLetterboxed) {
@@ -190,13 +190,13 @@ TEST_F(SdlHostTest, WindowShowsTheScreenScaledAndLetterboxed) {
   ASSERT_EQ(vp.scale, 2);
   EXPECT_EQ(WindowPixel(vp.x, vp.y), 0xFFFF55u);
   EXPECT_EQ(WindowPixel(vp.x + 1, vp.y + 1), 0xFFFF55u);
-  EXPECT_EQ(WindowPixel(vp.x + 2, vp.y), 0xAA0000u);  // index 0 in the background colour
+  EXPECT_EQ(WindowPixel(vp.x + 2, vp.y), 0xAA0000u);  // index 0 in the background color
   EXPECT_EQ(WindowPixel(vp.x + 1279, vp.y + 959), 0x5555FFu);
   EXPECT_EQ(WindowPixel(vp.x - 1, vp.y), 0u);  // letterbox
   EXPECT_EQ(WindowPixel(700, vp.y - 1), 0u);
   EXPECT_EQ(WindowPixel(1399, 999), 0u);
 
-  // A new background recolours every index-0 pixel at the next frame.
+  // A new background recolors every index-0 pixel at the next frame.
   M().screen.SetBackground(1);
   Settle();
   EXPECT_EQ(WindowPixel(vp.x + 2, vp.y), 0x0000AAu);

@@ -163,7 +163,7 @@ class PassChecker {
   }
 
  private:
-  // The quit prompt's light-cyan text in the status bar (no count message uses colour 11).
+  // The quit prompt's light-cyan text in the status bar (no count message uses color 11).
   static bool PromptShown(const machine::FrameBuffer& screen) {
     for (int py = 440; py < 456; ++py)
       for (int px = 10; px < 620; ++px)

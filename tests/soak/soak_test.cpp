@@ -11,21 +11,21 @@
 namespace drive {
 namespace {
 
-constexpr uint64_t kFields = 200;
-constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t Fields = 200;
+constexpr uint64_t MiB = 1024 * 1024;
 
 // AddressSanitizer keeps freed blocks in quarantine, so resident memory says nothing
 // about growth there; the plain build checks it.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPlainAllocator = false;
+constexpr bool PlainAllocator = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kPlainAllocator = false;
+constexpr bool PlainAllocator = false;
 #else
-constexpr bool kPlainAllocator = true;
+constexpr bool PlainAllocator = true;
 #endif
 #else
-constexpr bool kPlainAllocator = true;
+constexpr bool PlainAllocator = true;
 #endif
 
 struct SoakRun {
@@ -47,22 +47,22 @@ TEST(Soak, BombOnEveryFieldThroughEveryLevel) {
   SoakRun run;
   SoakPlayer::Options options;
   options.goal = SoakPlayer::Goal::Bomb;
-  options.fields = kFields;
+  options.fields = Fields;
   options.on_field = [&run](uint64_t n) {
     if (n == 21) run.rss_early = ResidentBytes();
-    if (n == kFields + 1) run.rss_late = ResidentBytes();
+    if (n == Fields + 1) run.rss_late = ResidentBytes();
   };
   SoakPlayer player(options);
   run.outcome = Soak(player, {13, 37, 5, 42}).outcome;
 
   EXPECT_TRUE(player.faults.empty()) << player.faults.Text();
   EXPECT_FALSE(run.outcome.exited) << "exit code " << run.outcome.exit_code;
-  EXPECT_EQ(player.fields_done(), kFields);
-  EXPECT_EQ(player.explosions, kFields);
-  for (int level = 1; level <= 4; ++level) EXPECT_EQ(player.fields_at_level[static_cast<size_t>(level)], kFields / 4) << level;
-  EXPECT_GT(run.outcome.passes, kFields) << "the play loop announces no passes, so its state went unchecked";
-  if (kPlainAllocator) {
-    EXPECT_LE(run.rss_late, run.rss_early + kMiB) << "resident memory grew from field 20 to field " << kFields;
+  EXPECT_EQ(player.fields_done(), Fields);
+  EXPECT_EQ(player.explosions, Fields);
+  for (int level = 1; level <= 4; ++level) EXPECT_EQ(player.fields_at_level[static_cast<size_t>(level)], Fields / 4) << level;
+  EXPECT_GT(run.outcome.passes, Fields) << "the play loop announces no passes, so its state went unchecked";
+  if (PlainAllocator) {
+    EXPECT_LE(run.rss_late, run.rss_early + MiB) << "resident memory grew from field 20 to field " << Fields;
   }
 }
 
@@ -70,25 +70,25 @@ TEST(Soak, ExitAfterExitUpToTheTopLevelAndOn) {
   SoakRun run;
   SoakPlayer::Options options;
   options.goal = SoakPlayer::Goal::Exit;
-  options.fields = kFields;
+  options.fields = Fields;
   options.on_field = [&run](uint64_t n) {
     if (n == 21) run.rss_early = ResidentBytes();
-    if (n == kFields + 1) run.rss_late = ResidentBytes();
+    if (n == Fields + 1) run.rss_late = ResidentBytes();
   };
   SoakPlayer player(options);
   run.outcome = Soak(player, {8, 0, 0, 0}).outcome;
 
   EXPECT_TRUE(player.faults.empty()) << player.faults.Text();
-  EXPECT_EQ(player.fields_done(), kFields);
+  EXPECT_EQ(player.fields_done(), Fields);
   // A field whose exit is walled off by bombs ends on a bomb; the level is chosen again.
-  EXPECT_EQ(player.victories + player.explosions, kFields);
+  EXPECT_EQ(player.victories + player.explosions, Fields);
   EXPECT_EQ(player.explosions, player.blocked);
-  EXPECT_GT(player.victories, kFields / 2);
+  EXPECT_GT(player.victories, Fields / 2);
   EXPECT_GE(player.fields_at_level[1], 1u);
-  EXPECT_GT(player.fields_at_level[4], kFields / 2);
-  EXPECT_GT(run.outcome.passes, kFields) << "the play loop announces no passes, so its state went unchecked";
-  if (kPlainAllocator) {
-    EXPECT_LE(run.rss_late, run.rss_early + kMiB) << "resident memory grew from field 20 to field " << kFields;
+  EXPECT_GT(player.fields_at_level[4], Fields / 2);
+  EXPECT_GT(run.outcome.passes, Fields) << "the play loop announces no passes, so its state went unchecked";
+  if (PlainAllocator) {
+    EXPECT_LE(run.rss_late, run.rss_early + MiB) << "resident memory grew from field 20 to field " << Fields;
   }
 }
 

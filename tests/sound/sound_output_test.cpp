@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/machine/sound_analysis.h"
 #include "platform/machine/sound_render.h"
 #include "platform/pc.h"
 #include "sound/notes.h"
 #include "sound/tone_driver.h"
 #include "tests/sound/sound_recorder.h"
+#include "tests/support/sound_analysis.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -74,13 +74,13 @@ TEST_P(SoundOutputTest, NotesSoundAtTheirTimesAndPitches) {
     auto from = static_cast<size_t>((p.start_s - 0.03) * Rate);
     auto to = static_cast<size_t>((p.end_s + 0.3) * Rate);
     std::span<const int16_t> slice(samples.data() + from, to - from);
-    machine::ToneSpan span = machine::MeasureToneSpan(slice, Rate, p.hz);
+    test::ToneSpan span = test::MeasureToneSpan(slice, Rate, p.hz);
     double origin = static_cast<double>(from) / Rate;
     EXPECT_NEAR(span.onset_s + origin, p.start_s, 0.001);
     EXPECT_NEAR(span.offset_s + origin, p.end_s, 0.001);
     auto steady_from = static_cast<size_t>((p.start_s + 0.005) * Rate);
     auto steady_to = static_cast<size_t>((p.end_s - 0.005) * Rate);
-    double hz = machine::FundamentalFrequency(
+    double hz = test::FundamentalFrequency(
         std::span<const int16_t>(samples.data() + steady_from, steady_to - steady_from), Rate, p.hz / 2,
         p.hz * 1.5);
     EXPECT_NEAR(hz, p.hz, p.hz * 0.003);
@@ -93,10 +93,10 @@ TEST_P(SoundOutputTest, SilentBeforeTheFirstToneAndAfterTheLast) {
   Pause(1000);
   std::vector<int16_t> samples = machine::RenderOffline(recorder.events, M().Now());
   const size_t ms = Rate / 1000;
-  EXPECT_EQ(machine::Rms(std::span<const int16_t>(samples).subspan(0, 19 * ms)), 0);
-  EXPECT_GT(machine::Rms(std::span<const int16_t>(samples).subspan(22 * ms, 25 * ms)),
+  EXPECT_EQ(test::Rms(std::span<const int16_t>(samples).subspan(0, 19 * ms)), 0);
+  EXPECT_GT(test::Rms(std::span<const int16_t>(samples).subspan(22 * ms, 25 * ms)),
             3000);
-  EXPECT_LT(machine::Rms(std::span<const int16_t>(samples).subspan(samples.size() - 100 * ms)), 5);
+  EXPECT_LT(test::Rms(std::span<const int16_t>(samples).subspan(samples.size() - 100 * ms)), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, SoundOutputTest, ::testing::Values(true, false),

@@ -15,11 +15,11 @@ namespace test {
 
 namespace fs = std::filesystem;
 
-int Image::Count(uint32_t colour, int x1, int y1, int x2, int y2) const {
+int Image::Count(uint32_t color, int x1, int y1, int x2, int y2) const {
   int n = 0;
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x)
-      if (At(x, y) == colour) ++n;
+      if (At(x, y) == color) ++n;
   return n;
 }
 

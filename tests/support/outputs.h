@@ -26,9 +26,9 @@ struct Image {
   int height = 0;
   std::vector<uint32_t> rgb;  // row by row, 0xRRGGBB
   uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y * width + x)]; }
-  // Pixels of the colour within the rectangle (x1, y1)-(x2, y2), corners included.
-  int Count(uint32_t colour, int x1, int y1, int x2, int y2) const;
-  int Count(uint32_t colour) const { return Count(colour, 0, 0, width - 1, height - 1); }
+  // Pixels of the color within the rectangle (x1, y1)-(x2, y2), corners included.
+  int Count(uint32_t color, int x1, int y1, int x2, int y2) const;
+  int Count(uint32_t color) const { return Count(color, 0, 0, width - 1, height - 1); }
 };
 Image ReadPng(const std::filesystem::path& path);
 

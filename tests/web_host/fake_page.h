@@ -19,7 +19,7 @@
 
 namespace web_test {
 
-constexpr uint64_t kMs = 1'000'000;
+constexpr uint64_t Ms = 1'000'000;
 
 // Thrown by the page's clock at its end, to stop a run of the game.
 struct PageClosed {};

@@ -20,9 +20,9 @@
 namespace {
 
 using web_test::FakePage;
-using web_test::kMs;
+using web_test::Ms;
 
-constexpr machine::TimeOfDay kNoon{12, 0, 0, 0};
+constexpr machine::TimeOfDay Noon{12, 0, 0, 0};
 
 struct Result {
   machine::FrameBuffer screen;
@@ -33,7 +33,7 @@ struct Result {
 Result Replay(const std::string& keys, uint64_t until_ms) {
   replay::Options options;
   options.keys_text = keys;
-  options.clock = kNoon;
+  options.clock = Noon;
   options.until_ms = until_ms;
   std::istringstream in;
   std::ostringstream out, err;
@@ -45,16 +45,16 @@ Result Replay(const std::string& keys, uint64_t until_ms) {
 Result Page(FakePage& page, const std::string& keys, std::optional<uint64_t> until_ms,
             const std::function<void(web_host::PageFrontend&)>& player = {}) {
   web_host::PageOptions options;
-  options.clock = kNoon;
+  options.clock = Noon;
   options.keys = scripted::ParseKeyScript(keys);
   options.until_ms = until_ms;
   machine::Machine& m = machine::TheMachine();
   scripted::ScriptedHost::Options script_options;
-  script_options.clock = kNoon;
+  script_options.clock = Noon;
   script_options.keys = *options.keys;
-  if (until_ms) script_options.until_ns = *until_ms * kMs;
+  if (until_ms) script_options.until_ns = *until_ms * Ms;
   scripted::ScriptedHost script(m, script_options);
-  web_host::PageFrontend front(page, m, kNoon);
+  web_host::PageFrontend front(page, m, Noon);
   host::RealTimeHost live(m, front);
   web_host::PacedReplayHost paced(m, script, live, front, page, options.HandoverNs());
   if (player) player(front);
@@ -72,20 +72,20 @@ bool SameScreen(const machine::FrameBuffer& a, const machine::FrameBuffer& b) {
   return true;
 }
 
-constexpr const char* kWalk =
+constexpr const char* Walk =
     "500 tap Space\n3500 tap Space\n5000 tap 1\n5500 tap Enter\n7000 tap Space\n"
     "7600 tap Up\n8000 tap Left\n8400 tap Up\n";
 
 TEST(PacedReplay, TheRunIsZemkReplaysHeldToTheWallClock) {
-  const Result expected = Replay(kWalk, 9000);
+  const Result expected = Replay(Walk, 9000);
   FakePage page;
   page.overshoot_ns = 300'000;  // late sleeps change nothing
-  const Result shown = Page(page, kWalk, 9000);
+  const Result shown = Page(page, Walk, 9000);
   EXPECT_TRUE(SameScreen(shown.screen, expected.screen));
   EXPECT_EQ(shown.state, expected.state);
   // 9 s of the program took 9 s on the page's clock.
-  EXPECT_GT(page.now_ns, 8990 * kMs);
-  EXPECT_LT(page.now_ns, 9100 * kMs);
+  EXPECT_GT(page.now_ns, 8990 * Ms);
+  EXPECT_LT(page.now_ns, 9100 * Ms);
   // And the canvas shows where it stopped.
   for (int y = 0; y < machine::ScreenHeight; y += 7)
     for (int x = 0; x < machine::ScreenWidth; x += 5) {
@@ -99,10 +99,10 @@ TEST(PacedReplay, ThePlayerTakesOverAfterTheScript) {
   // The script's Space ends the title; the player's Space ends the credits.
   const Result expected = Replay("500 tap Space\n2000 tap Space\n", 4000);
   FakePage page;
-  page.close_ns = 4000 * kMs;
+  page.close_ns = 4000 * Ms;
   const Result shown = Page(page, "500 tap Space\n", std::nullopt, [&page](web_host::PageFrontend& front) {
-    page.At(2000 * kMs, [&front] { front.Key({host::usb::Space, true}); });
-    page.At(2050 * kMs, [&front] { front.Key({host::usb::Space, false}); });
+    page.At(2000 * Ms, [&front] { front.Key({host::usb::Space, true}); });
+    page.At(2050 * Ms, [&front] { front.Key({host::usb::Space, false}); });
   });
   EXPECT_TRUE(SameScreen(shown.screen, expected.screen));
 }

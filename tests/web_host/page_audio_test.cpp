@@ -14,9 +14,9 @@ namespace {
 
 using machine::SoundEvent;
 
-constexpr int kRate = 48000;
-constexpr int kBlock = 2048;
-constexpr uint64_t kMs = 1'000'000;
+constexpr int Rate = 48000;
+constexpr int BlockSamples = 2048;
+constexpr uint64_t Ms = 1'000'000;
 
 SoundEvent Opl(uint64_t t_ns, uint8_t reg, uint8_t value) { return {t_ns, SoundEvent::OplWrite, reg, value, 0}; }
 
@@ -30,12 +30,12 @@ std::vector<SoundEvent> Note(uint64_t on_ns, uint64_t off_ns) {
 // The stream, block by block, asked for exactly on time, the first block one
 // latency in (so that stream time is machine time); as 16-bit samples.
 std::vector<int16_t> Play(web_host::PageAudio& audio, int blocks) {
-  const uint64_t latency = static_cast<uint64_t>(kBlock) * 1'000'000'000 / kRate + 15 * kMs;
-  std::vector<float> block(kBlock);
+  const uint64_t latency = static_cast<uint64_t>(BlockSamples) * 1'000'000'000 / Rate + 15 * Ms;
+  std::vector<float> block(BlockSamples);
   std::vector<int16_t> out;
   for (int b = 0; b < blocks; ++b) {
-    const uint64_t samples = static_cast<uint64_t>(b) * kBlock;
-    audio.Fill(latency + samples / kRate * 1'000'000'000 + samples % kRate * 1'000'000'000 / kRate, block.data(),
+    const uint64_t samples = static_cast<uint64_t>(b) * BlockSamples;
+    audio.Fill(latency + samples / Rate * 1'000'000'000 + samples % Rate * 1'000'000'000 / Rate, block.data(),
                block.size());
     for (float v : block) out.push_back(static_cast<int16_t>(std::lround(v * 32768.0f)));
   }
@@ -43,7 +43,7 @@ std::vector<int16_t> Play(web_host::PageAudio& audio, int blocks) {
 }
 
 // The end of n samples, so that the offline render makes exactly n.
-uint64_t EndOf(size_t n) { return (n * 1'000'000'000ull + kRate - 1) / kRate; }
+uint64_t EndOf(size_t n) { return (n * 1'000'000'000ull + Rate - 1) / Rate; }
 
 int Peak(const std::vector<int16_t>& s) {
   int peak = 0;
@@ -52,12 +52,12 @@ int Peak(const std::vector<int16_t>& s) {
 }
 
 TEST(PageAudio, PlaysWhatTheWavHolds) {
-  web_host::PageAudio audio(kBlock);
-  audio.Start(kRate);
-  const std::vector<SoundEvent> events = Note(3 * kMs, 150 * kMs);
+  web_host::PageAudio audio(BlockSamples);
+  audio.Start(Rate);
+  const std::vector<SoundEvent> events = Note(3 * Ms, 150 * Ms);
   for (const SoundEvent& e : events) audio.Push(e);
   const std::vector<int16_t> played = Play(audio, 5);
-  const std::vector<int16_t> wav = machine::RenderOffline(events, EndOf(played.size()), kRate);
+  const std::vector<int16_t> wav = machine::RenderOffline(events, EndOf(played.size()), Rate);
   ASSERT_EQ(played.size(), wav.size());
   EXPECT_GT(Peak(played), 1000);
   EXPECT_TRUE(played == wav) << "first difference at sample "
@@ -65,9 +65,9 @@ TEST(PageAudio, PlaysWhatTheWavHolds) {
 }
 
 TEST(PageAudio, NothingPlaysBeforeTheStart) {
-  web_host::PageAudio audio(kBlock);
-  for (const SoundEvent& e : Note(0, 900 * kMs)) audio.Push(e);
-  std::vector<float> out(kBlock, 0.5f);
+  web_host::PageAudio audio(BlockSamples);
+  for (const SoundEvent& e : Note(0, 900 * Ms)) audio.Push(e);
+  std::vector<float> out(BlockSamples, 0.5f);
   EXPECT_TRUE(audio.Fill(0, out.data(), out.size()));
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
 }
@@ -75,45 +75,45 @@ TEST(PageAudio, NothingPlaysBeforeTheStart) {
 // The game set up its instruments and keyed a note before the page's first gesture:
 // once the audio starts, the note sounds as the chip's registers say.
 TEST(PageAudio, TheStateBeforeTheStartCarriesOver) {
-  web_host::PageAudio early(kBlock);
-  for (const SoundEvent& e : Note(0, 900 * kMs))
+  web_host::PageAudio early(BlockSamples);
+  for (const SoundEvent& e : Note(0, 900 * Ms))
     if (e.time_ns == 0) early.Push(e);
   early.Push({0, SoundEvent::SpeakerOn, 0, 0, 1193});  // a 1 kHz speaker tone as well
-  early.Start(kRate);
+  early.Start(Rate);
   const std::vector<int16_t> played = Play(early, 3);
 
   std::vector<SoundEvent> state;
-  for (const SoundEvent& e : Note(0, 900 * kMs))
+  for (const SoundEvent& e : Note(0, 900 * Ms))
     if (e.time_ns == 0 && e.reg != 0xB0) state.push_back(e);
   state.push_back(Opl(0, 0xB0, 0x31));
   state.push_back({0, SoundEvent::SpeakerOn, 0, 0, 1193});
-  const std::vector<int16_t> wav = machine::RenderOffline(state, EndOf(played.size()), kRate);
+  const std::vector<int16_t> wav = machine::RenderOffline(state, EndOf(played.size()), Rate);
   ASSERT_EQ(played.size(), wav.size());
   EXPECT_GT(Peak(played), 1000);
   EXPECT_TRUE(played == wav);
 
-  web_host::PageAudio silent(kBlock);
-  silent.Start(kRate);
-  EXPECT_LE(Peak(Play(silent, 3)), host::QuietWatch::kQuietLevel);
+  web_host::PageAudio silent(BlockSamples);
+  silent.Start(Rate);
+  EXPECT_LE(Peak(Play(silent, 3)), host::QuietWatch::QuietLevel);
 }
 
 // In silence the page may let its output rest; the next sound asks for it back, once.
 TEST(PageAudio, RestsInSilenceAndWakesForTheNextSound) {
-  web_host::PageAudio audio(kBlock);
-  audio.Start(kRate);
-  std::vector<float> out(kBlock);
-  uint64_t wall = 100 * kMs;
+  web_host::PageAudio audio(BlockSamples);
+  audio.Start(Rate);
+  std::vector<float> out(BlockSamples);
+  uint64_t wall = 100 * Ms;
   int blocks = 0;
   while (!audio.Fill(wall, out.data(), out.size())) {
-    wall += 42 * kMs;
+    wall += 42 * Ms;
     ASSERT_LT(++blocks, 20) << "the silent stream never comes out as silence";
   }
   audio.Paused();
   EXPECT_FALSE(audio.TakeWake());
-  for (const SoundEvent& e : Note(wall, wall + 100 * kMs)) audio.Push(e);
+  for (const SoundEvent& e : Note(wall, wall + 100 * Ms)) audio.Push(e);
   EXPECT_TRUE(audio.TakeWake());
   EXPECT_FALSE(audio.TakeWake());
-  EXPECT_FALSE(audio.Fill(wall + 42 * kMs, out.data(), out.size()));
+  EXPECT_FALSE(audio.Fill(wall + 42 * Ms, out.data(), out.size()));
 }
 
 }  // namespace

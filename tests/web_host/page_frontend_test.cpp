@@ -27,15 +27,15 @@ namespace {
 using host::UsbKey;
 using web_host::PageFrontend;
 using web_test::FakePage;
-using web_test::kMs;
+using web_test::Ms;
 
-constexpr UsbKey kArrow[] = {host::usb::ArrowUp, host::usb::ArrowDown, host::usb::ArrowLeft, host::usb::ArrowRight};
-constexpr int kRowStep[] = {-1, 1, 0, 0};
-constexpr int kColStep[] = {0, 0, -1, 1};
-constexpr const char* kDirName[] = {"Up", "Down", "Left", "Right"};
+constexpr UsbKey ArrowKeys[] = {host::usb::ArrowUp, host::usb::ArrowDown, host::usb::ArrowLeft, host::usb::ArrowRight};
+constexpr int RowStep[] = {-1, 1, 0, 0};
+constexpr int ColStep[] = {0, 0, -1, 1};
+constexpr const char* DirectionNames[] = {"Up", "Down", "Left", "Right"};
 
 // A key's press and release on the page at wall times.
-void Tap(FakePage& page, PageFrontend& front, UsbKey key, uint64_t at_ns, uint64_t held_ns = 50 * kMs) {
+void Tap(FakePage& page, PageFrontend& front, UsbKey key, uint64_t at_ns, uint64_t held_ns = 50 * Ms) {
   page.At(at_ns, [&front, key] { front.Key({key, true}); });
   page.At(at_ns + held_ns, [&front, key] { front.Key({key, false}); });
 }
@@ -88,26 +88,26 @@ TEST(PageFrontend, APressTowardABombAlwaysExplodes) {
   const std::pair<int, int> centre{4, 5};
   int presses = 0;
   for (int d = 0; d < 4; ++d) {
-    const std::pair<int, int> bomb{centre.first + kRowStep[d], centre.second + kColStep[d]};
+    const std::pair<int, int> bomb{centre.first + RowStep[d], centre.second + ColStep[d]};
     for (bool after_slide : {false, true}) {
       // After a slide: the tank comes into the centre from the side away from the bomb.
       const std::pair<int, int> start =
-          after_slide ? std::pair{centre.first - kRowStep[d], centre.second - kColStep[d]} : centre;
-      for (uint64_t delay = 0; delay <= 100 * kMs; delay += 2 * kMs) {
+          after_slide ? std::pair{centre.first - RowStep[d], centre.second - ColStep[d]} : centre;
+      for (uint64_t delay = 0; delay <= 100 * Ms; delay += 2 * Ms) {
         FakePage page;
         page.overshoot_ns = 300'000;
         const PlayOutcome o = PlayOnPage(page, {bomb}, start, [&](PageFrontend& front, uint64_t ready) {
-          uint64_t at = ready + 20 * kMs;
+          uint64_t at = ready + 20 * Ms;
           if (after_slide) {
-            Tap(page, front, kArrow[d], at);  // the safe move into the centre
-            at += 330 * kMs;
+            Tap(page, front, ArrowKeys[d], at);  // the safe move into the centre
+            at += 330 * Ms;
           }
-          Tap(page, front, kArrow[d], at + delay);
-          page.close_ns = at + delay + 1500 * kMs;
+          Tap(page, front, ArrowKeys[d], at + delay);
+          page.close_ns = at + delay + 1500 * Ms;
         });
         ++presses;
-        const std::string what = std::string(kDirName[d]) + (after_slide ? " after a slide" : " as a first move") +
-                                 ", pressed " + std::to_string(delay / kMs) + " ms in";
+        const std::string what = std::string(DirectionNames[d]) + (after_slide ? " after a slide" : " as a first move") +
+                                 ", pressed " + std::to_string(delay / Ms) + " ms in";
         ASSERT_NE(std::pair(o.tank_row, o.tank_col), bomb) << "slid onto the bomb unharmed: " << what;
         ASSERT_EQ(std::pair(o.tank_row, o.tank_col), centre) << "the tank never reached the centre: " << what;
         // The tank slid the whole cell onto the bomb, which exploded.
@@ -124,9 +124,9 @@ TEST(PageFrontend, APressTowardABombAlwaysExplodes) {
 TEST(PageFrontend, FocusLossReleasesTheHeldKey) {
   FakePage page;
   const PlayOutcome o = PlayOnPage(page, {}, {7, 10}, [&](PageFrontend& front, uint64_t ready) {
-    page.At(ready + 20 * kMs, [&front] { front.Key({host::usb::ArrowLeft, true}); });
-    page.At(ready + 700 * kMs, [&front] { front.FocusLost(); });
-    page.close_ns = ready + 3000 * kMs;
+    page.At(ready + 20 * Ms, [&front] { front.Key({host::usb::ArrowLeft, true}); });
+    page.At(ready + 700 * Ms, [&front] { front.FocusLost(); });
+    page.close_ns = ready + 3000 * Ms;
   });
   // Two or three cells in the 680 ms the key was held, not the nine a held key takes to the edge.
   EXPECT_EQ(o.tank_row, 7);
@@ -135,23 +135,23 @@ TEST(PageFrontend, FocusLossReleasesTheHeldKey) {
 }
 
 // The credits wait for a key: the page sleeps nearly all the time, and the canvas
-// shows the screen exactly, index 0 in the background colour.
+// shows the screen exactly, index 0 in the background color.
 TEST(PageFrontend, AnIdlePageSleepsAndShowsTheScreen) {
   FakePage page;
   machine::Machine& m = machine::TheMachine();
   PageFrontend front(page, m);
   host::RealTimeHost live(m, front);
-  Tap(page, front, host::usb::Space, 500 * kMs);  // from the title to the credits
+  Tap(page, front, host::usb::Space, 500 * Ms);  // from the title to the credits
   int sleeps_before = 0;
   uint64_t slept_before = 0;
-  page.At(3000 * kMs, [&] {
+  page.At(3000 * Ms, [&] {
     sleeps_before = page.sleeps;
     slept_before = page.slept_ns;
   });
-  page.close_ns = 13000 * kMs;
+  page.close_ns = 13000 * Ms;
   EXPECT_THROW(host::RunProgram({ClearGlobalData, ZemkMain}, live), web_test::PageClosed);
   const double slept =
-      static_cast<double>(page.slept_ns - slept_before) / static_cast<double>(page.now_ns - 3000 * kMs);
+      static_cast<double>(page.slept_ns - slept_before) / static_cast<double>(page.now_ns - 3000 * Ms);
   EXPECT_GT(slept, 0.999);
   EXPECT_LE(page.sleeps - sleeps_before, 12);  // about one a second, over 10 s
   for (int y = 0; y < machine::ScreenHeight; ++y)
@@ -168,13 +168,13 @@ TEST(PageFrontend, AltEnterSwitchesFullScreen) {
   machine::Machine& m = machine::TheMachine();
   PageFrontend front(page, m);
   host::RealTimeHost live(m, front);
-  page.At(500 * kMs, [&front] {
+  page.At(500 * Ms, [&front] {
     front.Key({host::usb::AltLeft, true, false, false, true});
     front.Key({host::usb::Enter, true, false, false, true});
     front.Key({host::usb::Enter, false, false, false, true});
     front.Key({host::usb::AltLeft, false});
   });
-  page.close_ns = 1500 * kMs;
+  page.close_ns = 1500 * Ms;
   EXPECT_THROW(host::RunProgram({ClearGlobalData, ZemkMain}, live), web_test::PageClosed);
   EXPECT_EQ(page.fullscreen_toggles, 1);
 }

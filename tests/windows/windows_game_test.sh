@@ -28,11 +28,11 @@ die() {
 }
 shot() { import -window "$1" "$2" 2>/dev/null; }
 size() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
-# Waits up to $2 seconds until the window's most frequent colour is $3.
+# Waits up to $2 seconds until the window's most frequent color is $3.
 wait_dominant() {
   local deadline=$((SECONDS + $2))
   while [ $SECONDS -lt "$deadline" ]; do
-    shot "$1" "$work/wait.png" && dominant=$(colours "$work/wait.png" | head -1)
+    shot "$1" "$work/wait.png" && dominant=$(colors "$work/wait.png" | head -1)
     [ "${dominant:-}" = "$3" ] && return 0
     sleep 0.2
   done

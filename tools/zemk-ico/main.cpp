@@ -28,8 +28,8 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
 bool ReadPng(const char* path, Image& image) {
   std::ifstream in(path, std::ios::binary);
   image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (image.bytes.size() < 33 || image.bytes.compare(0, 8, kSignature, 8) != 0 || image.bytes.compare(12, 4, "IHDR") != 0)
+  static const char PngSignature[] = "\x89PNG\r\n\x1a\n";
+  if (image.bytes.size() < 33 || image.bytes.compare(0, 8, PngSignature, 8) != 0 || image.bytes.compare(12, 4, "IHDR") != 0)
     return false;
   image.width = BigEndian32(image.bytes, 16);
   image.height = BigEndian32(image.bytes, 20);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint8_t kMarginColour = 12;
+constexpr uint8_t MarginColor = 12;
 
 bool WritePng(const std::string& path, int size, const std::vector<uint8_t>& rgba) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
                     }},
                    host);
 
-  // The large image: a 4-byte header (width, height) and one colour index per pixel.
+  // The large image: a 4-byte header (width, height) and one color index per pixel.
   const auto* image = static_cast<const uint8_t*>(LargeTankImage);
   if (image == nullptr) {
     std::fprintf(stderr, "zemk-icon: no tank image was built\n");
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
   for (int y = 0; y < height * scale && top + y < size; ++y) {
     for (int x = 0; x < width * scale && left + x < size; ++x) {
       uint8_t index = image[4 + (y / scale) * width + x / scale];
-      if (index == kMarginColour) continue;
-      uint32_t rgb = machine::StandardColours[index];
+      if (index == MarginColor) continue;
+      uint32_t rgb = machine::StandardColors[index];
       uint8_t* p = &rgba[static_cast<size_t>(((top + y) * size + left + x) * 4)];
       p[0] = static_cast<uint8_t>(rgb >> 16);
       p[1] = static_cast<uint8_t>(rgb >> 8);

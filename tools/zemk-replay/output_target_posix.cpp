@@ -25,7 +25,7 @@ std::optional<FileId> IdOf(const std::string& path) {
 
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel follows them
+constexpr int MaxLinks = 40;  // as the kernel follows them
 
 std::string Folder(const std::string& path) {
   std::string dir = fs::path(path).parent_path().string();
@@ -89,7 +89,7 @@ bool ResolveOutput(const std::string& option, const std::string& name, OutputTar
       return true;
     }
     if (S_ISLNK(st.st_mode)) {
-      if (++links > kMaxLinks) return fail(std::strerror(ELOOP));
+      if (++links > MaxLinks) return fail(std::strerror(ELOOP));
       if (InProc(path)) {
         struct stat to;
         if (stat(path.c_str(), &to) != 0) return fail(std::strerror(errno));

@@ -17,7 +17,7 @@ using namespace win32;
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Closes its handle with it.
 class Handle {
@@ -71,7 +71,7 @@ int Descriptor(Handle& h, int flags) {
 }  // namespace
 
 std::optional<FileId> IdOf(const std::string& path) {
-  Handle h(CreateFileW(FromCommandLine(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+  Handle h(CreateFileW(FromCommandLine(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!h.ok() || GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info))
@@ -98,7 +98,7 @@ bool ResolveOutput(const std::string& option, const std::string& name, OutputTar
     return fail("it is a directory");
   // Opened for writing, as the output will be: a read-only file, one we may not
   // write or one another program holds is refused here, before the run.
-  Handle h(CreateFileW(full.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle h(CreateFileW(full.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) {
     const DWORD why = GetLastError();
     if (why != ERROR_FILE_NOT_FOUND) return fail(ErrorText(why));
@@ -107,7 +107,7 @@ bool ResolveOutput(const std::string& option, const std::string& name, OutputTar
     if (leaf.empty()) return fail("not a file name");
     // The folder as the file system spells it, links resolved: one key for every
     // name of the same new file, in any letter case.
-    Handle folder(CreateFileW(full.substr(0, separator).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    Handle folder(CreateFileW(full.substr(0, separator).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.ok()) return fail(ErrorText(GetLastError()));
     std::wstring key = FinalPath(folder.get());

@@ -10,7 +10,7 @@ namespace replay {
 
 namespace {
 
-constexpr size_t kBufferBytes = 1 << 16;
+constexpr size_t BufferBytes = 1 << 16;
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -28,7 +28,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }  // namespace
 
 bool OutputWriter::Start(std::string& error) {
-  buffer_.reserve(kBufferBytes);
+  buffer_.reserve(BufferBytes);
   if (target_.kind == OutputTarget::Direct) {
     fd_ = target_.fd.get();
     if (target_.seek_to_end && lseek(fd_, 0, SEEK_END) < 0) Fail(errno);
@@ -50,8 +50,8 @@ bool OutputWriter::Fail(int error_number) {
 
 void OutputWriter::Write(std::string_view bytes) {
   if (errno_ != 0) return;
-  if (buffer_.size() + bytes.size() > kBufferBytes && !Flush()) return;
-  if (bytes.size() >= kBufferBytes) {
+  if (buffer_.size() + bytes.size() > BufferBytes && !Flush()) return;
+  if (bytes.size() >= BufferBytes) {
     if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail(errno);
     return;
   }
@@ -74,7 +74,7 @@ bool OutputWriter::CopyIntoPlace() {
     close(to);
     return Fail(errno);
   }
-  std::string chunk(kBufferBytes, '\0');
+  std::string chunk(BufferBytes, '\0');
   for (;;) {
     auto n = read(fd_, chunk.data(), static_cast<unsigned>(chunk.size()));
     if (n < 0 && errno == EINTR) continue;

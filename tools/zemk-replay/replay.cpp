@@ -29,7 +29,7 @@ namespace {
 
 using scripted::Quoted;
 
-constexpr uint64_t kDefaultTailMs = 5000;
+constexpr uint64_t DefaultTailMs = 5000;
 
 bool ParseNumber(std::string_view text, uint64_t& value) {
   if (text.empty()) return false;
@@ -223,7 +223,7 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   }
 
   uint64_t last_ms = keys.empty() ? 0 : keys.back().ms;
-  uint64_t until_ms = options.until_ms.value_or(last_ms + kDefaultTailMs);
+  uint64_t until_ms = options.until_ms.value_or(last_ms + DefaultTailMs);
 
   if (!options.corrupt.empty() && FindEmbeddedBlock(options.corrupt) == nullptr)
     return fail("--corrupt: no embedded block named " + Quoted(options.corrupt));
@@ -309,7 +309,7 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* Usage =
     "usage: zemk-replay [--keys FILE] [--clock HH:MM:SS.CC] [--until MS] [--no-fm] [--corrupt NAME]\n"
     "                   [--shot MS:FILE.png]... [--state MS:FILE.json]...\n"
     "                   [--wav FILE.wav] [--opl-log FILE] [--tone-log FILE]\n"
@@ -322,7 +322,7 @@ constexpr const char* kUsage =
 
 int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage;
+    out << Usage;
     return 0;
   }
   try {

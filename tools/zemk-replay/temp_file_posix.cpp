@@ -15,15 +15,15 @@ namespace {
 
 // The names of the temporary files that exist, for the signal handler: a fixed
 // array of C strings, since a handler may neither allocate nor take locks.
-constexpr int kSlots = 4;
-char g_names[kSlots][PATH_MAX];
-volatile sig_atomic_t g_in_use[kSlots];
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous[std::size(kSignals)];
+constexpr int Slots = 4;
+char g_names[Slots][PATH_MAX];
+volatile sig_atomic_t g_in_use[Slots];
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_previous[std::size(Signals)];
 int g_files = 0;  // temporary files that exist; the handler is installed while there are any
 
 void RemoveAndDie(int signal_number) {
-  for (int i = 0; i < kSlots; ++i)
+  for (int i = 0; i < Slots; ++i)
     if (g_in_use[i]) unlink(g_names[i]);
   // The handler was reset to the default on entry: the signal ends the program as
   // it would have without us, once this handler returns.
@@ -31,20 +31,20 @@ void RemoveAndDie(int signal_number) {
 }
 
 void Install() {
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], nullptr, &g_previous[i]);
+  for (size_t i = 0; i < std::size(Signals); ++i) {
+    sigaction(Signals[i], nullptr, &g_previous[i]);
     if (g_previous[i].sa_handler == SIG_IGN) continue;  // an ignored signal ends nothing
     struct sigaction action {};
     action.sa_handler = RemoveAndDie;
     action.sa_flags = SA_RESETHAND;
     sigfillset(&action.sa_mask);
-    sigaction(kSignals[i], &action, nullptr);
+    sigaction(Signals[i], &action, nullptr);
   }
 }
 
 void Restore() {
-  for (size_t i = 0; i < std::size(kSignals); ++i)
-    if (g_previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (size_t i = 0; i < std::size(Signals); ++i)
+    if (g_previous[i].sa_handler != SIG_IGN) sigaction(Signals[i], &g_previous[i], nullptr);
 }
 
 // Keeps the handler signals away while the list of names changes.
@@ -53,7 +53,7 @@ class SignalsHeld {
   SignalsHeld() {
     sigset_t all;
     sigemptyset(&all);
-    for (int s : kSignals) sigaddset(&all, s);
+    for (int s : Signals) sigaddset(&all, s);
     sigprocmask(SIG_BLOCK, &all, &saved_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
@@ -70,8 +70,8 @@ bool TempFile::Create(const std::string& dir, std::string& error) {
   Remove();
   SignalsHeld held;
   int slot = 0;
-  while (slot < kSlots && g_in_use[slot]) ++slot;
-  if (slot == kSlots) {
+  while (slot < Slots && g_in_use[slot]) ++slot;
+  if (slot == Slots) {
     error = "too many temporary files";
     return false;
   }

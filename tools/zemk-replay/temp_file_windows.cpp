@@ -17,9 +17,9 @@ namespace {
 // The names of the temporary files that exist, for the console's control handler,
 // which Windows runs on a thread of its own while the program goes on. The lock
 // keeps the handler and the changes of the list apart.
-constexpr int kSlots = 4;
-std::wstring g_names[kSlots];
-bool g_in_use[kSlots];
+constexpr int Slots = 4;
+std::wstring g_names[Slots];
+bool g_in_use[Slots];
 SRWLOCK g_lock = SRWLOCK_INIT;
 int g_files = 0;  // temporary files that exist; the handler is installed while there are any
 unsigned g_counter = 0;
@@ -37,7 +37,7 @@ class Locked {
 BOOL WINAPI RemoveAndEnd(DWORD) {
   AcquireSRWLockExclusive(&g_lock);  // kept: the program ends here
   // Each file was opened to be shared for deleting, so it goes even while open.
-  for (int i = 0; i < kSlots; ++i)
+  for (int i = 0; i < Slots; ++i)
     if (g_in_use[i]) DeleteFileW(g_names[i].c_str());
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
@@ -55,8 +55,8 @@ bool TempFile::Create(const std::string& dir, std::string& error) {
   Remove();
   Locked held;
   int slot = 0;
-  while (slot < kSlots && g_in_use[slot]) ++slot;
-  if (slot == kSlots) {
+  while (slot < Slots && g_in_use[slot]) ++slot;
+  if (slot == Slots) {
     error = "too many temporary files";
     return false;
   }

@@ -274,7 +274,7 @@ Bytes MakeFontPayload(const std::vector<HersheyGlyph>& glyphs, const FontRecipe&
 // ---- The drivers -----------------------------------------------------------
 
 struct Mode {
-  unsigned number, colour_bits, width, height;
+  unsigned number, color_bits, width, height;
   const char* name;
 };
 
@@ -286,7 +286,7 @@ Bytes MakeDriverPayload(const std::vector<Mode>& modes) {
   for (const Mode& m : modes) {
     std::string name = m.name;
     Put8(b, m.number);
-    Put8(b, m.colour_bits);
+    Put8(b, m.color_bits);
     Put16(b, m.width);
     Put16(b, m.height);
     Put8(b, static_cast<unsigned>(name.size()));

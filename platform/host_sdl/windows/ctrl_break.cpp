@@ -22,6 +22,6 @@ void SDLCALL OnWindowsMessage(void*, void*, unsigned int message, Uint64 wparam,
   SDL_PushEvent(&event);
 }
 
-const bool kHookInstalled = (SDL_SetWindowsMessageHook(&OnWindowsMessage, nullptr), true);
+const bool HookInstalled = (SDL_SetWindowsMessageHook(&OnWindowsMessage, nullptr), true);
 
 }  // namespace

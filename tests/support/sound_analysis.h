@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace machine {
+namespace test {
 
 // Magnitude of the Hann-windowed spectrum of the samples at hz, scaled so that a
 // sine of amplitude A gives A.
@@ -33,4 +33,4 @@ ToneSpan MeasureToneSpan(std::span<const int16_t> samples, int rate, double hz);
 // Root mean square of the samples.
 double Rms(std::span<const int16_t> samples);
 
-}  // namespace machine
+}  // namespace test

@@ -1,4 +1,4 @@
-#include "platform/machine/sound_analysis.h"
+#include "tests/support/sound_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-namespace machine {
+namespace test {
 
 namespace {
 
@@ -319,4 +319,4 @@ double Rms(std::span<const int16_t> samples) {
   return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-}  // namespace machine
+}  // namespace test
