@@ -32,7 +32,8 @@ void Replay(benchmark::State& state, uint64_t until_ms) {
     outcome = replay::Run(options, in, out, err);
     if (outcome.status != 0 || outcome.exited) state.SkipWithError(("the run failed: " + err.str()).c_str());
     // The intro ran through: the first field is laid at level 1 with the tank on its start cell.
-    if (SkillLetter != 'A' || TankRow != 7 || TankCol != 10) state.SkipWithError("the intro did not reach the first field");
+    if (SkillLetter != 'A' || TankRow != 7 || TankCol != 10)
+      state.SkipWithError("the intro did not reach the first field");
   }
   state.counters["virtual_s"] = static_cast<double>(until_ms) / 1000.0;
   state.counters["virtual_per_wall"] =

@@ -31,7 +31,8 @@ void Soak(benchmark::State& state, drive::SoakPlayer::Goal goal) {
     const drive::Outcome outcome = game.Run();
     const double growth_kib = (static_cast<double>(rss_last) - static_cast<double>(rss_100)) / 1024.0;
     state.counters["fields"] = static_cast<double>(player.fields_done());
-    state.counters["fields_per_s"] = benchmark::Counter(static_cast<double>(player.fields_done()), benchmark::Counter::kIsRate);
+    state.counters["fields_per_s"] =
+        benchmark::Counter(static_cast<double>(player.fields_done()), benchmark::Counter::kIsRate);
     state.counters["rss_growth_KiB"] = growth_kib;
     state.counters["virtual_min"] = static_cast<double>(outcome.end_ns) / 60e9;
     state.counters["victories"] = static_cast<double>(player.victories);
@@ -45,8 +46,16 @@ void Soak(benchmark::State& state, drive::SoakPlayer::Goal goal) {
   }
 }
 
-BENCHMARK_CAPTURE(Soak, bombs, drive::SoakPlayer::Goal::Bomb)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Soak, exits, drive::SoakPlayer::Goal::Exit)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Soak, bombs, drive::SoakPlayer::Goal::Bomb)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(Soak, exits, drive::SoakPlayer::Goal::Exit)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

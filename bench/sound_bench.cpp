@@ -81,7 +81,8 @@ void BM_TonePitch(benchmark::State& state) {
       StopTone();
     });
     // The steady middle of the tone, 200 ms from 200 ms after its start.
-    auto steady = std::span<const int16_t>(samples).subspan(static_cast<size_t>(0.3 * Rate), static_cast<size_t>(0.2 * Rate));
+    auto steady =
+        std::span<const int16_t>(samples).subspan(static_cast<size_t>(0.3 * Rate), static_cast<size_t>(0.2 * Rate));
     measured = test::FundamentalFrequency(steady, Rate, expected / 2, expected * 1.5);
     benchmark::DoNotOptimize(measured);
   }
@@ -105,7 +106,8 @@ void BM_PlayNoteLength(benchmark::State& state) {
   double length_ms = 0;
   uint16_t requested = 0;
   for (auto _ : state) {
-    std::vector<int16_t> samples = Play(fm, [&] { PlayNote(0.24, chosen.octave, chosen.note); }, &requested);
+    std::vector<int16_t> samples = Play(
+        fm, [&] { PlayNote(0.24, chosen.octave, chosen.note); }, &requested);
     test::ToneSpan span = test::MeasureToneSpan(samples, Rate, ExpectedHz(fm, requested));
     length_ms = span.Length() * 1000;
     benchmark::DoNotOptimize(length_ms);

@@ -68,8 +68,7 @@ void WriteCountMessage() {
       SetColor(White);
       OutTextXY(10, 440, "3 BOMBS NEAR.DIE, SHITPILE !");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

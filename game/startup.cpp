@@ -28,9 +28,9 @@ struct Registration {
 
 // The linked-in drivers, then the stroked fonts, in the order they are made known.
 const Registration Registrations[] = {
-    {CgaDriverBlock, false},  {EgaVgaDriverBlock, false}, {HercDriverBlock, false},
-    {AttDriverBlock, false},  {Pc3270DriverBlock, false}, {GothicFontBlock, true},
-    {SansSerifFontBlock, true}, {SmallFontBlock, true},   {TriplexFontBlock, true},
+    {CgaDriverBlock, false},    {EgaVgaDriverBlock, false}, {HercDriverBlock, false},
+    {AttDriverBlock, false},    {Pc3270DriverBlock, false}, {GothicFontBlock, true},
+    {SansSerifFontBlock, true}, {SmallFontBlock, true},     {TriplexFontBlock, true},
 };
 
 void RegisterLinkedBlocks() {

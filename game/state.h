@@ -20,18 +20,18 @@ extern int16_t TankX;
 extern int16_t TankY;
 extern int16_t TankRow;
 extern int16_t TankCol;
-extern uint8_t SmallCells;   // 0: 7 x 10 cells of 56 pixels, 1: 14 x 20 cells of 28 pixels
-extern char ZoneMode;        // 'N': whole first row free, 'Z': two-by-two square free
-extern char SkillLetter;     // 'A' to 'D', the level last chosen
+extern uint8_t SmallCells;  // 0: 7 x 10 cells of 56 pixels, 1: 14 x 20 cells of 28 pixels
+extern char ZoneMode;       // 'N': whole first row free, 'Z': two-by-two square free
+extern char SkillLetter;    // 'A' to 'D', the level last chosen
 extern bool PrizeShown;
 extern uint8_t BombsNear;
 extern uint8_t PrevBombsNear;
 extern void* LargeTankImage;
 extern void* SmallTankImage;
 
-extern bool FmPresent;           // settled once by SoundInit
-extern int16_t TitleCycle;       // cycles of the title animation
-extern uint16_t SkillScanCode;   // the byte last read by the skill selection
+extern bool FmPresent;          // settled once by SoundInit
+extern int16_t TitleCycle;      // cycles of the title animation
+extern uint16_t SkillScanCode;  // the byte last read by the skill selection
 
 inline int BoardRows() { return SmallCells == 0 ? 7 : 14; }
 inline int BoardCols() { return SmallCells == 0 ? 10 : 20; }

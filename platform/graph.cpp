@@ -19,9 +19,7 @@ __extension__ typedef __int128 Wide;
 uint8_t ColorIndex(int color) { return static_cast<uint8_t>(color & 15); }
 
 // Keeps a computed position inside the range of the int state it is stored in.
-int ClampToInt(Coord v) {
-  return static_cast<int>(std::clamp<Coord>(v, INT32_MIN, INT32_MAX));
-}
+int ClampToInt(Coord v) { return static_cast<int>(std::clamp<Coord>(v, INT32_MIN, INT32_MAX)); }
 
 // The pixels of a line whose major axis is u: for every u from u1 to u2 (u1 <= u2)
 // the minor coordinate is v1 + dv * (u - u1) / (u2 - u1), rounded half up. Only
@@ -258,9 +256,7 @@ void LineRel(int dx, int dy) {
   g.cp_y = gfx::ClampToInt(y2);
 }
 
-void Line(int x1, int y1, int x2, int y2) {
-  gfx::StyledLine(x1, y1, x2, y2, static_cast<uint8_t>(Graph().color));
-}
+void Line(int x1, int y1, int x2, int y2) { gfx::StyledLine(x1, y1, x2, y2, static_cast<uint8_t>(Graph().color)); }
 
 void Rectangle(int x1, int y1, int x2, int y2) {
   const auto c = static_cast<uint8_t>(Graph().color);

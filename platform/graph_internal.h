@@ -16,10 +16,10 @@ struct State {
   int color = 15;
   int fill_pattern = 1;  // 0 paints index 0, 1 solid
   int fill_color = 15;
-  int thickness = 1;     // 1 or 3
+  int thickness = 1;  // 1 or 3
   int cp_x = 0, cp_y = 0;
   TextStyle text;
-  int result = 0;        // code for GraphResult
+  int result = 0;  // code for GraphResult
 };
 
 State& Graph();

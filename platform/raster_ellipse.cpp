@@ -103,8 +103,8 @@ class MidpointEllipse {
 
   Coord rx_, ry_;
   UWide rx2_, ry2_;
-  Coord followed_ = 0;   // the last column where the flat part follows its test
-  Coord diagonal_ = 0;   // x + y along the diagonal the flat part runs down after it
+  Coord followed_ = 0;                 // the last column where the flat part follows its test
+  Coord diagonal_ = 0;                 // x + y along the diagonal the flat part runs down after it
   Coord corner_x_ = 0, corner_y_ = 0;  // the last pixel of the flat part
   Coord caught_row_ = -1;              // the highest row where the steep part's test reaches corner_x_
   Coord caught_x_ = 0;                 // the walk's column in that row

@@ -40,8 +40,8 @@ std::vector<Segment> segments;
 
 void Push(int y, int left, int right, int dy) {
   if (y < 0 || y >= H) return;
-  segments.push_back({static_cast<int16_t>(y), static_cast<int16_t>(left), static_cast<int16_t>(right),
-                      static_cast<int16_t>(dy)});
+  segments.push_back(
+      {static_cast<int16_t>(y), static_cast<int16_t>(left), static_cast<int16_t>(right), static_cast<int16_t>(dy)});
 }
 
 }  // namespace

@@ -42,7 +42,17 @@ struct Ratio {
   int num, den;
 };
 constexpr std::array<Ratio, MaxSize + 1> StrokeScale = {{
-    {1, 1}, {3, 5}, {2, 3}, {3, 4}, {1, 1}, {4, 3}, {5, 3}, {2, 1}, {5, 2}, {3, 1}, {4, 1},
+    {1, 1},
+    {3, 5},
+    {2, 3},
+    {3, 4},
+    {1, 1},
+    {4, 3},
+    {5, 3},
+    {2, 1},
+    {5, 2},
+    {3, 1},
+    {4, 1},
 }};
 
 int64_t FloorDiv(int64_t a, int64_t b) {

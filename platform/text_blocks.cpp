@@ -19,8 +19,7 @@ std::optional<Checked> CheckBlock(const void* block, uint32_t magic) {
   if (!block) return std::nullopt;
   const auto* p = static_cast<const uint8_t*>(block);
   if (blockfmt::Get32(p) != magic) return std::nullopt;
-  if (blockfmt::Get32(p + blockfmt::HeaderChecked) != blockfmt::Crc32(p, blockfmt::HeaderChecked))
-    return std::nullopt;
+  if (blockfmt::Get32(p + blockfmt::HeaderChecked) != blockfmt::Crc32(p, blockfmt::HeaderChecked)) return std::nullopt;
   if (blockfmt::Get16(p + 4) != blockfmt::BlockVersion) return std::nullopt;
   const uint32_t size = blockfmt::Get32(p + 20);
   if (size > blockfmt::MaxPayload) return std::nullopt;

@@ -2,9 +2,11 @@
 # Checks that the C++ sources are laid out as .clang-format says; fails and names the
 # files that are not. With --fix, formats them in place instead.
 #   scripts/check-format.sh [--fix]
-# Covered: game/ pictures/ intro/ sound/ launcher/ tools/ bench/ tests/ (with their
-# subfolders) and the files directly in platform/ (not its subfolders). The layout
-# is that of clang-format 14 (Debian 12); without it the check is skipped (exit 77).
+# Covered: every .h and .cpp of game/ pictures/ intro/ sound/ platform/ launcher/
+# tools/ bench/ tests/ and their subfolders (web/ holds no C++ of its own; the
+# browser host is platform/host_web/). Tables laid out by hand are fenced with
+# // clang-format off and on. The layout is that of clang-format 14 (Debian 12);
+# without it the check is skipped (exit 77).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,10 +22,8 @@ if [ -z "$format" ]; then
   exit 77
 fi
 
-mapfile -t files < <({
-  find game pictures intro sound launcher tools bench tests -type f \( -name '*.h' -o -name '*.cpp' \)
-  find platform -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \)
-} | LC_ALL=C sort)
+mapfile -t files < <(find game pictures intro sound platform launcher tools bench tests -type f \
+  \( -name '*.h' -o -name '*.cpp' \) | LC_ALL=C sort)
 
 if [ "${1:-}" = --fix ]; then
   "$format" -i --style=file "${files[@]}"

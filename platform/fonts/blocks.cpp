@@ -8,8 +8,8 @@
 namespace {
 
 const EmbeddedBlock* const Blocks[fontdata::BlockCount] = {
-    &CgaDriverBlock,     &EgaVgaDriverBlock, &HercDriverBlock, &AttDriverBlock, &Pc3270DriverBlock,
-    &GothicFontBlock,    &SansSerifFontBlock, &SmallFontBlock,  &TriplexFontBlock,
+    &CgaDriverBlock,  &EgaVgaDriverBlock,  &HercDriverBlock, &AttDriverBlock,   &Pc3270DriverBlock,
+    &GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock,  &TriplexFontBlock,
 };
 
 }  // namespace

@@ -64,8 +64,7 @@ void AudioPump::Fill(int16_t* out, size_t count, int64_t wall_ns) {
     renderer_->Queue(event);
     queued = true;
   }
-  const bool events_ahead =
-      queued || clock_.LastStreamNs() >= static_cast<uint64_t>(clock_.SamplesToNs(rendered));
+  const bool events_ahead = queued || clock_.LastStreamNs() >= static_cast<uint64_t>(clock_.SamplesToNs(rendered));
   if (quiet_.Quiet() && !events_ahead) {
     // Nothing sounds and nothing is due: silence, without running the chip.
     std::fill(out, out + count, int16_t{0});

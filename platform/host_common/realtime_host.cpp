@@ -69,17 +69,10 @@ void RealTimeHost::Pump(uint64_t now) {
 void RealTimeHost::Key(const KeyInput& input) {
   const KeyAction action = router_.Route(input);
   switch (action.kind) {
-    case KeyAction::Key:
-      keys_.push_back({action.down ? PendingKey::Press : PendingKey::Release, action.key});
-      break;
-    case KeyAction::CtrlBreak:
-      keys_.push_back({PendingKey::Break, {}});
-      break;
-    case KeyAction::ToggleFullscreen:
-      front_.ToggleFullscreen();
-      break;
-    case KeyAction::None:
-      break;
+    case KeyAction::Key: keys_.push_back({action.down ? PendingKey::Press : PendingKey::Release, action.key}); break;
+    case KeyAction::CtrlBreak: keys_.push_back({PendingKey::Break, {}}); break;
+    case KeyAction::ToggleFullscreen: front_.ToggleFullscreen(); break;
+    case KeyAction::None: break;
   }
 }
 
@@ -127,8 +120,7 @@ void RealTimeHost::DeliverKeys(uint64_t now) {
 bool RealTimeHost::NeedsPresent() {
   if (m_.screen.changes == 0) return false;
   const machine::FrameBuffer& shown = Shown();
-  return !presented_once_ || &shown != presented_source_ || shown.changes != presented_changes_ ||
-         front_.NeedsRedraw();
+  return !presented_once_ || &shown != presented_source_ || shown.changes != presented_changes_ || front_.NeedsRedraw();
 }
 
 void RealTimeHost::Present(uint64_t now) {

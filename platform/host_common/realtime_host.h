@@ -142,7 +142,7 @@ class RealTimeHost final : public machine::Host, private InputSink {
   WakeMargin margin_;
   std::deque<PendingKey> keys_;
   uint64_t next_key_ns_ = 0;
-  bool slept_ = false;        // the look that slept must not see keys from its sleep
+  bool slept_ = false;  // the look that slept must not see keys from its sleep
   bool quit_ = false;
   bool in_due_ = false;
   uint64_t last_pump_ns_ = 0;

@@ -13,7 +13,7 @@ namespace host {
 // Where the scaled screen lands in a window.
 struct Viewport {
   int scale = 1;
-  int x = 0, y = 0;           // top-left corner in the window
+  int x = 0, y = 0;  // top-left corner in the window
   int width = machine::ScreenWidth, height = machine::ScreenHeight;
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
@@ -57,7 +57,7 @@ class ShownScreen {
 
  private:
   const machine::FrameBuffer* source_ = nullptr;  // the screen shown last
-  uint64_t shown_changes_ = 0;  // its change count when it was shown
+  uint64_t shown_changes_ = 0;                    // its change count when it was shown
   uint8_t background_ = 0;
   bool valid_ = false;
 };

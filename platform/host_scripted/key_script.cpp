@@ -16,16 +16,15 @@ struct NamedKey {
 
 // Set-1 make codes; arrows are the grey extended keys.
 constexpr NamedKey NamedKeys[] = {
-    {"Esc", {1, false}},       {"Enter", {28, false}},   {"Space", {57, false}},
-    {"Backspace", {14, false}}, {"Tab", {15, false}},    {"Up", {72, true}},
-    {"Down", {80, true}},      {"Left", {75, true}},     {"Right", {77, true}},
-    {"LShift", {42, false}},   {"RShift", {54, false}},  {"Ctrl", {29, false}},
+    {"Esc", {1, false}},   {"Enter", {28, false}},  {"Space", {57, false}},  {"Backspace", {14, false}},
+    {"Tab", {15, false}},  {"Up", {72, true}},      {"Down", {80, true}},    {"Left", {75, true}},
+    {"Right", {77, true}}, {"LShift", {42, false}}, {"RShift", {54, false}}, {"Ctrl", {29, false}},
     {"Alt", {56, false}},
 };
 
 // Letters in the order of the alphabet, as make codes.
 constexpr uint8_t LetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 // Keypad digits 0 to 9.
 constexpr uint8_t KeypadCodes[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
 
@@ -89,16 +88,15 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
       if (end == text.size()) break;
       continue;
     }
-    if (words.size() != 3)
-      throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got " + Quoted(line));
+    if (words.size() != 3) throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got " + Quoted(line));
 
     uint64_t ms = 0;
     auto [ms_end, ec] = std::from_chars(words[0].data(), words[0].data() + words[0].size(), ms);
     if (ec != std::errc() || ms_end != words[0].data() + words[0].size() || ms > MaxScriptMs)
       throw ScriptError(line_number, "bad time " + Quoted(words[0]));
     if (ms < last_ms)
-      throw ScriptError(line_number, "time " + std::to_string(ms) + " comes before the previous event at " +
-                                         std::to_string(last_ms));
+      throw ScriptError(
+          line_number, "time " + std::to_string(ms) + " comes before the previous event at " + std::to_string(last_ms));
     last_ms = ms;
 
     std::string_view action = words[1];

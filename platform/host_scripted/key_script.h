@@ -13,9 +13,9 @@
 
 namespace scripted {
 
-constexpr uint64_t TapMs = 50;              // a tap is released this long after its press
-constexpr uint64_t RepeatDelayMs = 500;     // a held key's first typematic repeat
-constexpr uint64_t RepeatIntervalMs = 100;  // and the ones after it
+constexpr uint64_t TapMs = 50;                       // a tap is released this long after its press
+constexpr uint64_t RepeatDelayMs = 500;              // a held key's first typematic repeat
+constexpr uint64_t RepeatIntervalMs = 100;           // and the ones after it
 constexpr uint64_t MaxScriptMs = 1'000'000'000'000;  // about 31 years of machine time
 
 struct KeyEvent {

@@ -16,7 +16,8 @@ void ScriptedHost::Begin() {
   // In time order, those of one time in the order they were added. An insertion sort:
   // there are few, and it is small in the browser build.
   for (size_t i = 1; i < captures_.size(); ++i)
-    for (size_t j = i; j > 0 && captures_[j].t_ns < captures_[j - 1].t_ns; --j) std::swap(captures_[j], captures_[j - 1]);
+    for (size_t j = i; j > 0 && captures_[j].t_ns < captures_[j - 1].t_ns; --j)
+      std::swap(captures_[j], captures_[j - 1]);
   last_poll_ns_ = m_.Now();
   RunDue();
 }
@@ -206,8 +207,8 @@ machine::TimeOfDay ScriptedHost::Clock() {
 
 void ScriptedHost::SetTimeOfDay(const machine::TimeOfDay& now) {
   constexpr uint64_t HundredthsPerDay = 24ull * 60 * 60 * 100;
-  const uint64_t at = ((uint64_t(now.hour) * 60 + uint64_t(now.minute)) * 60 + uint64_t(now.second)) * 100 +
-                      uint64_t(now.hundredths);
+  const uint64_t at =
+      ((uint64_t(now.hour) * 60 + uint64_t(now.minute)) * 60 + uint64_t(now.second)) * 100 + uint64_t(now.hundredths);
   const uint64_t elapsed = m_.Now() / 10'000'000 % HundredthsPerDay;
   const uint64_t start = (at + HundredthsPerDay - elapsed) % HundredthsPerDay;
   options_.clock = {static_cast<int>(start / 360000), static_cast<int>(start / 6000 % 60),

@@ -11,7 +11,7 @@ namespace sdl_host {
 namespace {
 // 21 ms a callback: the thread wakes 47 times a second, also while all is silent.
 constexpr int BufferSamples = 1024;
-}
+}  // namespace
 
 SdlAudio::SdlAudio(std::function<uint64_t()> now) : now_(std::move(now)) {}
 

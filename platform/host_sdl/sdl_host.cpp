@@ -109,32 +109,22 @@ class SdlHost::Frontend final : public host::Frontend {
 
 void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
   switch (ev.type) {
-    case SDL_QUIT:
-      sink.Quit();
-      break;
+    case SDL_QUIT: sink.Quit(); break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      sink.Key(KeyInputOf(ev.key));
-      break;
+    case SDL_KEYUP: sink.Key(KeyInputOf(ev.key)); break;
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          sink.FocusLost();
-          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: sink.FocusLost(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-          full_redraw_ = true;
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_RESTORED: full_redraw_ = true; break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -184,7 +174,7 @@ void SdlHost::Frontend::Present(const machine::FrameBuffer& screen) {
     for (size_t i = 0; i < colors.size(); ++i) {
       const uint32_t rgb = machine::StandardColors[i == 0 ? screen.background : i];
       colors[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                              static_cast<Uint8>(rgb));
+                             static_cast<Uint8>(rgb));
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
       full_redraw_ = true;
@@ -205,7 +195,8 @@ void SdlHost::Frontend::Present(const machine::FrameBuffer& screen) {
     SDL_Rect r{vp.x, vp.y + rows.first * vp.scale, vp.width, (rows.last - rows.first + 1) * vp.scale};
     SDL_Rect bounds{0, 0, surface->w, surface->h};
     SDL_Rect clipped;
-    if (SDL_IntersectRect(&r, &bounds, &clipped) == SDL_TRUE) status = SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
+    if (SDL_IntersectRect(&r, &bounds, &clipped) == SDL_TRUE)
+      status = SDL_UpdateWindowSurfaceRects(window_, &clipped, 1);
   }
   if (status != 0) full_redraw_ = true;
   if (audio_pending_) OpenAudio();
@@ -214,8 +205,8 @@ void SdlHost::Frontend::Present(const machine::FrameBuffer& screen) {
 // Window surfaces of other depths: the rows at scale 1 into a 32-bit surface,
 // then SDL's nearest-neighbour scaled blit does the conversion.
 void SdlHost::Frontend::PresentThroughStaging(const machine::FrameBuffer& screen, SDL_Surface* surface,
-                                               const host::Viewport& vp, const host::ShownScreen::Rows& rows,
-                                               bool full) {
+                                              const host::Viewport& vp, const host::ShownScreen::Rows& rows,
+                                              bool full) {
   if (staging_ == nullptr) {
     staging_ = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_RGB888);
     if (staging_ == nullptr) return;

@@ -8,6 +8,7 @@ namespace {
 
 using namespace host::usb;
 
+// clang-format off
 constexpr DomKey Keys[] = {
     {"Escape", Escape}, {"Digit1", Digit1}, {"Digit2", Digit1 + 1}, {"Digit3", Digit1 + 2},
     {"Digit4", Digit1 + 3}, {"Digit5", Digit1 + 4}, {"Digit6", Digit1 + 5}, {"Digit7", Digit1 + 6},
@@ -33,6 +34,7 @@ constexpr DomKey Keys[] = {
     // Older browsers' names of the Windows keys.
     {"OSLeft", MetaLeft}, {"OSRight", MetaRight},
 };
+// clang-format on
 
 // The letters: KeyA to KeyZ.
 std::optional<host::UsbKey> Letter(std::string_view code) {

@@ -31,7 +31,8 @@ void PageAudio::Start(int rate) {
   machine::SoundSink& sink = pump_->Sink();
   auto put = [&](int reg) {
     if (registers_[reg] >= 0)
-      sink.Push({0, machine::SoundEvent::OplWrite, static_cast<uint8_t>(reg), static_cast<uint8_t>(registers_[reg]), 0});
+      sink.Push(
+          {0, machine::SoundEvent::OplWrite, static_cast<uint8_t>(reg), static_cast<uint8_t>(registers_[reg]), 0});
   };
   for (int reg = 0; reg < 256; ++reg)
     if (!IsKeyOn(reg)) put(reg);

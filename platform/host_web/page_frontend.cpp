@@ -7,9 +7,7 @@ namespace web_host {
 namespace {
 
 // 0xRRGGBB as the bytes R, G, B, 255 of a little-endian word, as ImageData holds them.
-constexpr uint32_t Rgba(uint32_t rgb) {
-  return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-}
+constexpr uint32_t Rgba(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
 
 }  // namespace
 
@@ -29,8 +27,10 @@ void PageFrontend::PumpEvents(host::InputSink& sink) {
   while (!events_.empty()) {
     const Event e = events_.front();
     events_.pop_front();
-    if (e.focus_lost) sink.FocusLost();
-    else sink.Key(e.key);
+    if (e.focus_lost)
+      sink.FocusLost();
+    else
+      sink.Key(e.key);
   }
 }
 
@@ -50,8 +50,7 @@ void PageFrontend::Present(const machine::FrameBuffer& screen) {
   const host::ShownScreen::Rows rows = shown_.Update(screen);
   if (rows.empty()) return;
   host::PixelColors colors{};
-  for (size_t i = 0; i < colors.size(); ++i)
-    colors[i] = Rgba(machine::StandardColors[i == 0 ? screen.background : i]);
+  for (size_t i = 0; i < colors.size(); ++i) colors[i] = Rgba(machine::StandardColors[i == 0 ? screen.background : i]);
   const host::PixelTarget target{pixels_.data(), machine::ScreenWidth, machine::ScreenWidth, machine::ScreenHeight};
   host::DrawRows(screen, colors, target, host::Viewport{}, rows.first, rows.last);
   page_.ShowRows(pixels_.data(), rows.first, rows.last);

@@ -88,6 +88,20 @@ bool IsLetter(int c) { return c >= 'a' && c <= 'z'; }
 // Keypad keys 71 to 83 with Num Lock (or Shift) giving digits, or cursor keys otherwise.
 constexpr char KeypadDigits[] = "789-456+1230.";
 
+// The scan code Ctrl gives a cursor key (Home, PgUp, Left, Right, End, PgDn); 0 for
+// the others, which give nothing with Ctrl.
+uint8_t CtrlCursorScan(uint8_t make) {
+  switch (make) {
+    case 71: return 119;
+    case 73: return 132;
+    case 75: return 115;
+    case 77: return 116;
+    case 79: return 117;
+    case 81: return 118;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 void Keyboard::Reset() { *this = Keyboard{}; }
@@ -155,16 +169,21 @@ void Keyboard::KeyDown(KeyCode key, bool repeat) {
       case 53:  // keypad /
         if (!alt && !ctrl) Push('/', 53);
         return;
-      case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-        break;  // grey cursor keys, below
-      default:
-        return;
+      case 71:  // the grey cursor keys, below
+      case 72:
+      case 73:
+      case 75:
+      case 77:
+      case 79:
+      case 80:
+      case 81:
+      case 82:
+      case 83: break;
+      default: return;
     }
     if (alt) return;
     if (ctrl) {
-      // Ctrl with a cursor key: Home 119, PgUp 132, Left 115, Right 116, End 117, PgDn 118.
-      int scan = make == 71 ? 119 : make == 73 ? 132 : make == 75 ? 115 : make == 77 ? 116 : make == 79 ? 117 : make == 81 ? 118 : 0;
-      if (scan != 0) Push(0, static_cast<uint8_t>(scan));
+      if (uint8_t scan = CtrlCursorScan(make)) Push(0, scan);
       return;
     }
     Push(0, make);
@@ -195,13 +214,12 @@ void Keyboard::KeyDown(KeyCode key, bool repeat) {
       return;
     }
     if (ctrl) {
-      int scan = make == 71 ? 119 : make == 73 ? 132 : make == 75 ? 115 : make == 77 ? 116 : make == 79 ? 117 : make == 81 ? 118 : 0;
-      if (scan != 0) Push(0, static_cast<uint8_t>(scan));
+      if (uint8_t scan = CtrlCursorScan(make)) Push(0, scan);
       return;
     }
     if (num_lock_ != shift) {  // Shift inverts Num Lock
       Push(static_cast<uint8_t>(digit), make);
-    } else if (make != 76) {   // keypad 5 has no cursor function
+    } else if (make != 76) {  // keypad 5 has no cursor function
       Push(0, make);
     }
     return;

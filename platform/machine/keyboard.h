@@ -59,8 +59,8 @@ class Keyboard {
   bool break_flag_ = false;
   bool caps_lock_ = false;
   bool num_lock_ = true;
-  bool alt_composing_ = false;  // keypad digits typed while Alt is down
-  uint8_t alt_code_ = 0;        // the character code they make so far
+  bool alt_composing_ = false;      // keypad digits typed while Alt is down
+  uint8_t alt_code_ = 0;            // the character code they make so far
   std::array<uint8_t, 32> down_{};  // bit set of make codes held, normal and extended
   uint64_t events_ = 0;
 };

@@ -76,7 +76,7 @@ class Machine {
   ScreenHistory history;  // what a viewer saw while the program drew in one instant
   Keyboard keyboard;
   Opl2 opl;
-  bool opl_present = true;   // false: nothing answers 388h/389h, both read FFh
+  bool opl_present = true;  // false: nothing answers 388h/389h, both read FFh
   uint16_t speaker_divisor = 0;
   bool speaker_on = false;
 

@@ -27,7 +27,7 @@ class Opl2 {
  private:
   struct Timer {
     uint64_t step_ns = 0;
-    uint8_t flag = 0;        // its status bit
+    uint8_t flag = 0;  // its status bit
     bool running = false;
     bool masked = false;
     uint64_t next_overflow_ns = 0;

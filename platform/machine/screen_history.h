@@ -67,9 +67,9 @@ class ScreenHistory {
   uint64_t instant_ns_ = UINT64_MAX;
   std::unique_ptr<FrameBuffer> base_;  // the screen at the instant's first background change
   bool holds_lone_base_ = false;       // base_ is kept, no frame yet
-  uint64_t mark_changes_ = 0;  // the screen's change count just after the last picture began
-  uint64_t mark_drawn_ = 0;    // and its count of pixels drawn
-  uint64_t live_changes_ = 0;  // the same, kept to tell when the program draws again
+  uint64_t mark_changes_ = 0;          // the screen's change count just after the last picture began
+  uint64_t mark_drawn_ = 0;            // and its count of pixels drawn
+  uint64_t live_changes_ = 0;          // the same, kept to tell when the program draws again
   std::vector<Frame> frames_;
   size_t bytes_ = 0;
   bool full_ = false;

@@ -23,8 +23,13 @@ constexpr size_t RingSize = 8192;
 // samples i - W + 1 + j, j = 0 .. 2W - 1: a Kaiser-windowed sinc low-pass at 22 kHz
 // (or a little below the output's Nyquist frequency), each row summing to 1.
 FmSynth::FmSynth(int rate)
-    : rate_(rate), kernel_(Phases + 1), slope_(Phases), chip_(std::make_unique<CNemuopl>(NativeRate)),
-      ring_(RingSize + Taps - 1, 0.0), mask_(RingSize - 1), stereo_(2 * Chunk) {
+    : rate_(rate),
+      kernel_(Phases + 1),
+      slope_(Phases),
+      chip_(std::make_unique<CNemuopl>(NativeRate)),
+      ring_(RingSize + Taps - 1, 0.0),
+      mask_(RingSize - 1),
+      stereo_(2 * Chunk) {
   constexpr int W = HalfWidth;
   constexpr double Beta = 8.0;
   const double cutoff = std::min(22000.0, 0.46 * rate) / NativeRate;  // of the chip rate

@@ -61,7 +61,10 @@ struct Pending {
 
 struct SoundRenderer::Impl {
   Impl(int r, uint64_t start)
-      : rate(r), start_ns(start), fm(r), speaker(r, SpeakerAmplitude),
+      : rate(r),
+        start_ns(start),
+        fm(r),
+        speaker(r, SpeakerAmplitude),
         coupling(1.0 / (1.0 + 2 * std::numbers::pi * CouplingHz / r)) {}
 
   // Both devices run ahead of the output: the chip by the resampler's half width,

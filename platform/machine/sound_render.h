@@ -36,8 +36,7 @@ class SoundRenderer {
 };
 
 // The whole run's sound from 0 to end_ns, at once.
-std::vector<int16_t> RenderOffline(const std::vector<SoundEvent>& events, uint64_t end_ns,
-                                   int rate = SampleRate);
+std::vector<int16_t> RenderOffline(const std::vector<SoundEvent>& events, uint64_t end_ns, int rate = SampleRate);
 
 // Single-producer, single-consumer queue of events from the game thread to the audio thread.
 class SoundEventQueue : public SoundSink {
@@ -47,7 +46,7 @@ class SoundEventQueue : public SoundSink {
   explicit SoundEventQueue(size_t capacity = 1 << 12);
   ~SoundEventQueue() override;
   void Push(const SoundEvent& event) override;  // game thread; drops the event when full
-  bool Pop(SoundEvent& event);                   // audio thread
+  bool Pop(SoundEvent& event);                  // audio thread
   // Audio thread: the oldest waiting event, or nullptr.
   const SoundEvent* Peek();
   // Events Push dropped because the queue was full.

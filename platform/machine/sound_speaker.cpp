@@ -96,8 +96,7 @@ void SpeakerSynth::AdvanceTo(uint64_t to) {
     size_t size = deltas_.size();
     while (size < to - next_out_ + Taps + 1) size *= 2;
     std::vector<double> grown(size, 0.0);
-    for (uint64_t m = next_out_; m < next_out_ + deltas_.size(); ++m)
-      grown[m & (size - 1)] = deltas_[m & mask_];
+    for (uint64_t m = next_out_; m < next_out_ + deltas_.size(); ++m) grown[m & (size - 1)] = deltas_[m & mask_];
     deltas_ = std::move(grown);
     mask_ = size - 1;
   }

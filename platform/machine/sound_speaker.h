@@ -37,10 +37,10 @@ class SpeakerSynth {
   double amplitude_;
   bool on_ = false;
   bool high_ = false;
-  double level_ = 0;          // level of the ideal square wave now
-  double half_period_ = 0;    // samples
-  double to_edge_ = 0;        // samples from position_ to the next edge
-  uint64_t position_ = 0;     // edges before this sample are placed
+  double level_ = 0;        // level of the ideal square wave now
+  double half_period_ = 0;  // samples
+  double to_edge_ = 0;      // samples from position_ to the next edge
+  uint64_t position_ = 0;   // edges before this sample are placed
   uint64_t next_out_ = 0;
   double integrator_ = 0;
   std::vector<double> deltas_;  // ring of level changes per sample, indexed by sample

@@ -117,8 +117,7 @@ int Latency(Display* display, Window window, const char* keysym, int x, int y, b
     // The time after the look that saw the change: an upper bound, as the X server
     // may hold the look back while it takes in the new picture.
     const bool changed = Pixel(display, window, x, y) != before;
-    const double elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (changed) {
       ms = elapsed;
       break;
@@ -225,8 +224,8 @@ int FirstFrame(Display* display, double seconds, char** argv) {
       XWindowAttributes a;
       if (XGetWindowAttributes(display, window, &a) != 0) {
         // The corners and the middle: every screen of the game colors at least one of them.
-        const int points[5][2] = {{4, 4}, {a.width - 5, 4}, {a.width / 2, a.height / 2}, {4, a.height - 5},
-                                  {a.width - 5, a.height - 5}};
+        const int points[5][2] = {
+            {4, 4}, {a.width - 5, 4}, {a.width / 2, a.height / 2}, {4, a.height - 5}, {a.width - 5, a.height - 5}};
         for (const auto& p : points) {
           const unsigned long rgb = Pixel(display, window, p[0], p[1]);
           if (rgb != 0 && rgb != ~0ul) {

@@ -38,8 +38,8 @@ struct FuzzRun {
   std::string ReplayCommand(const std::string& keys_file) const {
     char c[16];
     std::snprintf(c, sizeof c, "%02d:%02d:%02d.%02d", clock.hour, clock.minute, clock.second, clock.hundredths);
-    return "zemk-replay --keys " + keys_file + " --clock " + c + " --until " + std::to_string(outcome.end_ns / NsPerMs + 1) +
-           (fm ? "" : " --no-fm");
+    return "zemk-replay --keys " + keys_file + " --clock " + c + " --until " +
+           std::to_string(outcome.end_ns / NsPerMs + 1) + (fm ? "" : " --no-fm");
   }
 };
 
@@ -56,13 +56,16 @@ FuzzRun FuzzSeed(uint64_t seed, uint64_t until_ms, bool skip_idle_polls = true) 
   options.fm = run.fm;
   options.until_ns = until_ms * NsPerMs;
   options.skip_idle_polls = skip_idle_polls;
-  options.on_key = [&player](uint64_t t_ns, bool down, machine::KeyCode key) { player.Record(t_ns / NsPerMs, down, key); };
+  options.on_key = [&player](uint64_t t_ns, bool down, machine::KeyCode key) {
+    player.Record(t_ns / NsPerMs, down, key);
+  };
   Game game(player, options);
   player.Begin(game.host());
   try {
     run.outcome = game.Run();
     if (run.outcome.exited && run.outcome.exit_code != 1)
-      run.faults.Add(Where(run.outcome.end_ns) + "the program ended with exit code " + std::to_string(run.outcome.exit_code));
+      run.faults.Add(Where(run.outcome.end_ns) + "the program ended with exit code " +
+                     std::to_string(run.outcome.exit_code));
   } catch (const std::exception& e) {
     run.outcome.end_ns = machine::TheMachine().Now();
     run.faults.Add(Where(run.outcome.end_ns) + "exception from the game: " + e.what());
@@ -87,7 +90,8 @@ TEST(RandomKeys, GameStateHoldsWhateverIsPressed) {
     passes += run.outcome.passes;
     quits += run.outcome.exited;
     if (!run.faults.empty()) {
-      std::filesystem::path keys = std::filesystem::temp_directory_path() / ("zemk-fuzz-seed-" + std::to_string(seed) + ".keys");
+      std::filesystem::path keys =
+          std::filesystem::temp_directory_path() / ("zemk-fuzz-seed-" + std::to_string(seed) + ".keys");
       std::ofstream(keys) << run.script;
       ADD_FAILURE() << "seed " << seed << ":\n" << run.faults.Text() << "replay: " << run.ReplayCommand(keys.string());
     }

@@ -71,8 +71,8 @@ class EndOfGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session_.emplace(::host::Program{ClearGlobalData, nullptr}, host);
-    for (const EmbeddedBlock* b : {&EgaVgaDriverBlock, &GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock,
-                                   &TriplexFontBlock})
+    for (const EmbeddedBlock* b :
+         {&EgaVgaDriverBlock, &GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock, &TriplexFontBlock})
       ASSERT_GE(b == &EgaVgaDriverBlock ? RegisterBGIdriver(b->data) : RegisterBGIfont(b->data), 0) << b->name;
     InitGraph(GraphDriver, GraphMode, "");
     ASSERT_EQ(GraphResult(), grOk);

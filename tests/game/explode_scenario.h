@@ -94,8 +94,7 @@ inline std::optional<BombStep> PlanBombStep(const GameState& s) {
       if (IsBomb(s, {r, c})) continue;
       for (const Move& m : Moves) {
         CellPos b{r + m.drow, c + m.dcol};
-        if (b.row < 1 || b.row > Rows(s) || b.col < 1 || b.col > Cols(s) || !IsBomb(s, b))
-          continue;
+        if (b.row < 1 || b.row > Rows(s) || b.col < 1 || b.col > Cols(s) || !IsBomb(s, b)) continue;
         auto walk = SafeWalk(s, {r, c});
         if (walk && (!best || walk->size() < best->walk.size())) best = BombStep{*walk, m, b};
       }

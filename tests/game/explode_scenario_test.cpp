@@ -53,11 +53,11 @@ TEST_P(ExplodeScenario, StepOntoABomb) {
   sc.Tap("Space", 1000);  // ends the reveal
   sc.Tap("Space", 1000);  // ends the game-over screen
   auto at = [&](int dt) { return std::to_string(t_step + dt); };
-  test::ReplayRun run = sc.Run({"--tone-log", "tones.txt", "--state", at(-50) + ":field.json", "--shot",
-                                at(700) + ":sweep.png", "--shot", at(1900) + ":reveal.png", "--shot",
-                                at(2900) + ":over.png", "--state", at(2900) + ":over.json", "--shot",
-                                at(3600) + ":after.png"},
-                               t_step + 3700);
+  test::ReplayRun run =
+      sc.Run({"--tone-log", "tones.txt", "--state", at(-50) + ":field.json", "--shot", at(700) + ":sweep.png", "--shot",
+              at(1900) + ":reveal.png", "--shot", at(2900) + ":over.png", "--state", at(2900) + ":over.json", "--shot",
+              at(3600) + ":after.png"},
+             t_step + 3700);
   ASSERT_EQ(run.status, 0) << run.err;
   const test::GameState before = test::ReadState(run.Path("field.json"));
   ASSERT_TRUE(endgame::IsBomb(before, plan->bomb));

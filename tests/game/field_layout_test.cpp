@@ -2,9 +2,9 @@
 // the cells that are always free, and the board as drawn.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "game/new_field.h"
@@ -69,10 +69,9 @@ struct LayoutCase {
 
 TEST_F(NewFieldTest, LayoutIsTheGeneratorsForTheTimeOfDay) {
   const LayoutCase cases[] = {
-      {0, 'N', {0, 0, 0, 0}},     {0, 'Z', {0, 0, 0, 0}},     {1, 'N', {0, 0, 0, 0}},
-      {1, 'Z', {0, 0, 0, 0}},     {0, 'N', {12, 34, 56, 78}}, {0, 'Z', {23, 59, 59, 99}},
-      {1, 'N', {7, 5, 3, 1}},     {1, 'Z', {18, 2, 44, 50}},  {0, 'Z', {1, 0, 0, 0}},
-      {1, 'N', {0, 0, 1, 0}},
+      {0, 'N', {0, 0, 0, 0}},     {0, 'Z', {0, 0, 0, 0}},     {1, 'N', {0, 0, 0, 0}}, {1, 'Z', {0, 0, 0, 0}},
+      {0, 'N', {12, 34, 56, 78}}, {0, 'Z', {23, 59, 59, 99}}, {1, 'N', {7, 5, 3, 1}}, {1, 'Z', {18, 2, 44, 50}},
+      {0, 'Z', {1, 0, 0, 0}},     {1, 'N', {0, 0, 1, 0}},
   };
   for (const LayoutCase& k : cases) {
     SCOPED_TRACE("small " + std::to_string(k.small_cells) + " zone " + k.zone + " at " + std::to_string(k.clock.hour) +
@@ -149,9 +148,9 @@ struct Board {
   const char* name;
   uint8_t small_cells;
   int pitch;
-  int first_col_line;        // x of the leftmost vertical line drawn from the cell list
+  int first_col_line;  // x of the leftmost vertical line drawn from the cell list
   int rows, cols;
-  int exit_x2, exit_y2;      // the exit cell's far grid lines
+  int exit_x2, exit_y2;  // the exit cell's far grid lines
 };
 void PrintTo(const Board& c, std::ostream* os) { *os << c.name; }  // names the case in listings
 
@@ -180,8 +179,8 @@ TEST_P(EachBoard, DrawsTheBoard) {
       ASSERT_EQ(At(x, y), Black) << "cell " << r << "," << c;
     }
   // Outside: light blue, up to the screen's edges.
-  for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {30, 200}, {300, 5}, {625, 20}, {300, 424},
-                      {12, 465}})
+  for (auto [x, y] :
+       {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {30, 200}, {300, 5}, {625, 20}, {300, 424}, {12, 465}})
     EXPECT_EQ(At(x, y), LightBlue) << x << "," << y;
   // With small cells the extra line at x = 45 widens the left edge by one pixel.
   EXPECT_EQ(At(44, 200), b.small_cells == 0 ? LightBlue : LightRed);

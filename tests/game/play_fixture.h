@@ -79,7 +79,7 @@ struct PlayResult {
   std::vector<scripted::ToneRecord> tones;
   std::optional<int> exit_code;  // set when the program ended
   machine::FrameBuffer last_screen;
-  uint64_t field_ready_ns = 0;   // machine time when PlayLoop began
+  uint64_t field_ready_ns = 0;  // machine time when PlayLoop began
 };
 
 // The pixel position of the tank on a cell.

@@ -20,9 +20,7 @@ using play_test::RunPlay;
 using play_test::Snap;
 using Cell2 = std::pair<int, int>;
 
-int InBar(const Snap& s, int color) {
-  return s.Count(color, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2);
-}
+int InBar(const Snap& s, int color) { return s.Count(color, StatusBar.x1, StatusBar.y1, StatusBar.x2, StatusBar.y2); }
 
 int Pitch(uint8_t small_cells) { return small_cells == 0 ? 56 : 28; }
 
@@ -157,14 +155,10 @@ TEST_P(EdgeHold, DoesNothing) {
 }
 
 const EdgeCase EdgeCases[] = {
-    {"LargeStartDown", 0, {7, 10}, "Down", {}},
-    {"LargeStartRight", 0, {7, 10}, "Right", {}},
-    {"LargeTopUp", 0, {1, 5}, "Up", {{0, 5}}},
-    {"LargeLeftLeft", 0, {4, 1}, "Left", {{4, 0}}},
-    {"SmallStartDown", 1, {14, 20}, "Down", {}},
-    {"SmallStartRight", 1, {14, 20}, "Right", {}},
-    {"SmallTopUp", 1, {1, 12}, "Up", {{0, 12}}},
-    {"SmallLeftLeft", 1, {9, 1}, "Left", {{9, 0}}},
+    {"LargeStartDown", 0, {7, 10}, "Down", {}},  {"LargeStartRight", 0, {7, 10}, "Right", {}},
+    {"LargeTopUp", 0, {1, 5}, "Up", {{0, 5}}},   {"LargeLeftLeft", 0, {4, 1}, "Left", {{4, 0}}},
+    {"SmallStartDown", 1, {14, 20}, "Down", {}}, {"SmallStartRight", 1, {14, 20}, "Right", {}},
+    {"SmallTopUp", 1, {1, 12}, "Up", {{0, 12}}}, {"SmallLeftLeft", 1, {9, 1}, "Left", {{9, 0}}},
 };
 INSTANTIATE_TEST_SUITE_P(Edges, EdgeHold, ::testing::ValuesIn(EdgeCases),
                          [](const ::testing::TestParamInfo<EdgeCase>& i) { return std::string(i.param.name); });
@@ -310,9 +304,9 @@ TEST_P(BombStep, SlidesOntoTheBombAndExplodes) {
 }
 
 const BombCase BombCases[] = {
-    {"LargeUp", 0, {4, 5}, "Up", {3, 5}},       {"LargeDown", 0, {4, 5}, "Down", {5, 5}},
-    {"LargeLeft", 0, {4, 5}, "Left", {4, 4}},   {"LargeRight", 0, {4, 5}, "Right", {4, 6}},
-    {"SmallUp", 1, {8, 8}, "Up", {7, 8}},       {"SmallRight", 1, {8, 8}, "Right", {8, 9}},
+    {"LargeUp", 0, {4, 5}, "Up", {3, 5}},     {"LargeDown", 0, {4, 5}, "Down", {5, 5}},
+    {"LargeLeft", 0, {4, 5}, "Left", {4, 4}}, {"LargeRight", 0, {4, 5}, "Right", {4, 6}},
+    {"SmallUp", 1, {8, 8}, "Up", {7, 8}},     {"SmallRight", 1, {8, 8}, "Right", {8, 9}},
 };
 INSTANTIATE_TEST_SUITE_P(Bombs, BombStep, ::testing::ValuesIn(BombCases),
                          [](const ::testing::TestParamInfo<BombCase>& i) { return std::string(i.param.name); });

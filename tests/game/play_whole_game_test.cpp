@@ -55,7 +55,8 @@ TEST(WholeGame, FirstFieldIsLaidForTheChosenLevelFromTheClock) {
     char zone;
     const char* letter;
   };
-  for (const Case& k : {Case{"", 0, 'N', "A"}, Case{"2", 0, 'Z', "B"}, Case{"3", 1, 'N', "C"}, Case{"4", 1, 'Z', "D"}}) {
+  for (const Case& k :
+       {Case{"", 0, 'N', "A"}, Case{"2", 0, 'Z', "B"}, Case{"3", 1, 'N', "C"}, Case{"4", 1, 'Z', "D"}}) {
     SCOPED_TRACE(k.letter);
     test::ReplayRun run =
         test::RunReplay({"--clock", "12:34:56.78", "--until", "4600", "--state", "4500:s.json"}, IntroKeys(k.key));
@@ -88,11 +89,11 @@ TEST(WholeGame, EdgeMoveAndQuit) {
                      "4300 down Down\n5300 up Down\n"
                      "5500 tap Up\n"
                      "6500 tap Esc\n7000 tap Y\n";
-  test::ReplayRun run = test::RunReplay({"--clock", "12:34:56.78", "--until", "9000", "--shot", "4250:field.png",
-                                         "--shot", "5400:edge.png", "--shot", "6200:moved.png", "--state",
-                                         "6200:moved.json", "--shot", "6800:prompt.png", "--shot", "9000:end.png",
-                                         "--tone-log", "tones.txt"},
-                                        keys);
+  test::ReplayRun run =
+      test::RunReplay({"--clock", "12:34:56.78", "--until", "9000", "--shot", "4250:field.png", "--shot",
+                       "5400:edge.png", "--shot", "6200:moved.png", "--state", "6200:moved.json", "--shot",
+                       "6800:prompt.png", "--shot", "9000:end.png", "--tone-log", "tones.txt"},
+                      keys);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.LastLine().rfind("exit 1 at ", 0), 0u) << run.LastLine();
 

@@ -30,7 +30,7 @@ std::string VictoryScript() {
 }
 
 struct Reveal {
-  std::vector<test::Image> shots;  // every 10 ms from the reveal on, then the board after it
+  std::vector<test::Image> shots;          // every 10 ms from the reveal on, then the board after it
   std::vector<std::pair<int, int>> bombs;  // in reading order
 };
 
@@ -48,7 +48,8 @@ Reveal RunReveal() {
   EXPECT_EQ(field.small_cells, 0);
   for (int row = 1; row <= 7; ++row)
     for (int col = 1; col <= 10; ++col)
-      if (field.minefield[static_cast<size_t>(row)][static_cast<size_t>(col)] == CellBomb) r.bombs.emplace_back(row, col);
+      if (field.minefield[static_cast<size_t>(row)][static_cast<size_t>(col)] == CellBomb)
+        r.bombs.emplace_back(row, col);
   return r;
 }
 

@@ -12,11 +12,11 @@
 #include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "tests/game/explode_scenario.h"
+#include "tests/game/victory_messages.h"
 #include "tests/support/outputs.h"
 #include "tests/support/palette.h"
 #include "tests/support/replay_run.h"
 #include "tests/support/test_host.h"
-#include "tests/game/victory_messages.h"
 
 namespace {
 
@@ -48,12 +48,12 @@ std::vector<Note> NoteRun(int from_octave, int to_octave, bool notes_rise, int m
 
 // What one victory is expected to show, and where its shots are.
 struct VictoryPlan {
-  test::GameState field;               // as the tank sets out for the exit
-  std::vector<Message> messages;       // one per key wait
-  std::vector<std::string> shots;      // one per message, taken just before its key
-  size_t reveal = 0;                   // index of the message shown over the reveal
-  int arrival_ms = 0;                  // the last move key
-  test::GameState next;                // the field laid afterwards
+  test::GameState field;           // as the tank sets out for the exit
+  std::vector<Message> messages;   // one per key wait
+  std::vector<std::string> shots;  // one per message, taken just before its key
+  size_t reveal = 0;               // index of the message shown over the reveal
+  int arrival_ms = 0;              // the last move key
+  test::GameState next;            // the field laid afterwards
 };
 
 // Reads the field, walks the tank to the exit and answers every message of the
@@ -81,8 +81,8 @@ VictoryPlan PlanVictory(endgame::Scenario& sc, const std::string& name, bool pri
   for (size_t i = 0; i < p.messages.size(); ++i) {
     p.shots.push_back(std::to_string(sc.t - 100) + ":" + name + "m" + std::to_string(i) + ".png");
     // A run of notes plays before NOTHING and before AND BETTER.
-    const bool run_follows = i + 1 < p.messages.size() &&
-                             (p.messages[i + 1].text == PrizeJoke[1].text || p.messages[i + 1].text == TopLevel[1].text);
+    const bool run_follows = i + 1 < p.messages.size() && (p.messages[i + 1].text == PrizeJoke[1].text ||
+                                                           p.messages[i + 1].text == TopLevel[1].text);
     sc.Tap("Space", run_follows ? 3000 : 1000);
   }
   return p;

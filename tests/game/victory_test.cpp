@@ -159,7 +159,7 @@ TEST_P(VictoryTest, NoteRunsComeBeforeTheirMessages) {
   for (size_t i = 0; i < host.waits.size(); ++i) {
     std::vector<Note> want;
     if (i == 0) want = celebration;
-    if (!GetParam().prize_shown && i == 2) want = NoteRun(-1, -3, false, 30);  // under NOTHING
+    if (!GetParam().prize_shown && i == 2) want = NoteRun(-1, -3, false, 30);   // under NOTHING
     if (Top() && i + 1 == host.waits.size()) want = NoteRun(1, -3, false, 30);  // under AND BETTER
     EXPECT_EQ(NotesBefore(i), want) << "before wait " << i;
   }

@@ -84,8 +84,10 @@ class EllipseTest : public RasterTest {
   // The pixels of a color in the ellipse's bounding box and one pixel around it.
   PixelSet PixelsAround(const Radii& k, int color) {
     PixelSet out;
-    const int64_t x1 = std::max<int64_t>(int64_t{k.cx} - k.rx - 1, 0), x2 = std::min<int64_t>(int64_t{k.cx} + k.rx + 1, 639);
-    const int64_t y1 = std::max<int64_t>(int64_t{k.cy} - k.ry - 1, 0), y2 = std::min<int64_t>(int64_t{k.cy} + k.ry + 1, 479);
+    const int64_t x1 = std::max<int64_t>(int64_t{k.cx} - k.rx - 1, 0),
+                  x2 = std::min<int64_t>(int64_t{k.cx} + k.rx + 1, 639);
+    const int64_t y1 = std::max<int64_t>(int64_t{k.cy} - k.ry - 1, 0),
+                  y2 = std::min<int64_t>(int64_t{k.cy} + k.ry + 1, 479);
     for (int64_t y = y1; y <= y2; ++y)
       for (int64_t x = x1; x <= x2; ++x)
         if (Screen().At(static_cast<int>(x), static_cast<int>(y)) == color)
@@ -97,15 +99,11 @@ class EllipseTest : public RasterTest {
 // Every ellipse of this table, and every one with radii up to 30, against the walk.
 TEST_F(EllipseTest, FillEllipseOutlinesTheMidpointEllipseAndFillsWithin) {
   std::vector<Radii> table = {
-      {320, 265, 25, 10},  // the grin of the hardest level's face
-      {320, 240, 200, 150},
-      {320, 240, 150, 200},
-      {320, 240, 300, 4},   // thin: the walk falls short of the tips
-      {320, 240, 4, 230},
-      {320, 240, 239, 239},
-      {5, 5, 40, 20},       // off the top-left corner
-      {100300, 240, 100000, 5},  // the left tip of a huge thin ellipse
-      {320, 100240, 3000, 100000},  // the top of a huge tall one
+      {320, 265, 25, 10},                                                     // the grin of the hardest level's face
+      {320, 240, 200, 150},        {320, 240, 150, 200}, {320, 240, 300, 4},  // thin: the walk falls short of the tips
+      {320, 240, 4, 230},          {320, 240, 239, 239}, {5, 5, 40, 20},      // off the top-left corner
+      {100300, 240, 100000, 5},                                               // the left tip of a huge thin ellipse
+      {320, 100240, 3000, 100000},                                            // the top of a huge tall one
   };
   for (int rx = 1; rx <= 30; ++rx)
     for (int ry = 1; ry <= 30; ++ry) table.push_back({100 + rx % 7, 100 + ry % 5, rx, ry});

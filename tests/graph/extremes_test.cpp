@@ -77,8 +77,9 @@ struct Canary {
 
 TEST_F(RasterTest, RandomExtremeCallsStayInsideTheFrameBuffer) {
   std::mt19937 rng(1234);
-  const int extremes[] = {INT_MIN, INT_MIN + 1, -65536, -32768, -32767, -1000, -1, 0, 1, 239, 240, 319, 320,
-                          479, 480, 639, 640, 1000, 32767, 32768, 65535, INT_MAX - 1, INT_MAX};
+  const int extremes[] = {INT_MIN, INT_MIN + 1, -65536, -32768, -32767, -1000,       -1,     0,
+                          1,       239,         240,    319,    320,    479,         480,    639,
+                          640,     1000,        32767,  32768,  65535,  INT_MAX - 1, INT_MAX};
   const auto pick = [&]() -> int {
     if (rng() % 4 == 0) return static_cast<int>(rng());
     return extremes[rng() % std::size(extremes)];
@@ -93,7 +94,10 @@ TEST_F(RasterTest, RandomExtremeCallsStayInsideTheFrameBuffer) {
     const int a = pick(), b = pick(), c = pick(), d = pick(), e = pick();
     switch (rng() % 12) {
       case 0: Line(a, b, c, d); break;
-      case 1: MoveTo(a, b); LineRel(c, d); break;
+      case 1:
+        MoveTo(a, b);
+        LineRel(c, d);
+        break;
       case 2: Rectangle(a, b, c, d); break;
       case 3: Bar(a, b, c, d); break;
       case 4: Circle(a, b, c); break;

@@ -14,11 +14,16 @@ struct SizeCase {
 
 TEST_F(RasterTest, ImageSizeIsHeaderPlusOneBytePerPixel) {
   const SizeCase cases[] = {
-      {542, 336, 598, 392, 4 + 57 * 57},  {576, 376, 604, 404, 4 + 29 * 29},
-      {598, 392, 542, 336, 4 + 57 * 57},  {5, 5, 5, 5, 5},
-      {0, 0, 255, 254, 4 + 256 * 255},    {0, 0, 65530, 0, 65535},
-      {0, 0, 65531, 0, 0},                {0, 0, 639, 479, 0},
-      {INT_MIN, 0, INT_MAX, 0, 0},        {0, INT_MIN, 0, INT_MAX, 0},
+      {542, 336, 598, 392, 4 + 57 * 57},
+      {576, 376, 604, 404, 4 + 29 * 29},
+      {598, 392, 542, 336, 4 + 57 * 57},
+      {5, 5, 5, 5, 5},
+      {0, 0, 255, 254, 4 + 256 * 255},
+      {0, 0, 65530, 0, 65535},
+      {0, 0, 65531, 0, 0},
+      {0, 0, 639, 479, 0},
+      {INT_MIN, 0, INT_MAX, 0, 0},
+      {0, INT_MIN, 0, INT_MAX, 0},
   };
   for (const SizeCase& c : cases) {
     EXPECT_EQ(ImageSize(c.x1, c.y1, c.x2, c.y2), c.expected) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
@@ -88,8 +93,9 @@ TEST_F(RasterTest, PutImageClipsAtEveryEdge) {
   struct Place {
     int x, y, visible;
   };
-  const Place places[] = {{-4, -3, 1}, {637, 477, 9}, {-2, 470, 12}, {640, 0, 0},           {0, 480, 0},
-                          {-5, 0, 0},  {0, -4, 0},    {INT_MIN, INT_MIN, 0}, {INT_MAX, INT_MAX, 0}, {INT_MAX - 2, 0, 0}};
+  const Place places[] = {{-4, -3, 1},           {637, 477, 9},      {-2, 470, 12}, {640, 0, 0},
+                          {0, 480, 0},           {-5, 0, 0},         {0, -4, 0},    {INT_MIN, INT_MIN, 0},
+                          {INT_MAX, INT_MAX, 0}, {INT_MAX - 2, 0, 0}};
   for (const Place& p : places) {
     ClearViewPort();
     PutImage(p.x, p.y, img.data(), CopyPut);

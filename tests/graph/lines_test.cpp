@@ -67,8 +67,8 @@ TEST_P(LineTableTest, ThickLineAddsExactlyTheTwoCopiesAcrossItsMajorAxis) {
   ClearViewPort();
   SetLineStyle(0, 0, 3);
   Line(c.x1, c.y1, c.x2, c.y2);
-  const PixelSet expected = Union(Union(thin, Shifted(thin, c.copy_dx, c.copy_dy)),
-                                  Shifted(thin, -c.copy_dx, -c.copy_dy));
+  const PixelSet expected =
+      Union(Union(thin, Shifted(thin, c.copy_dx, c.copy_dy)), Shifted(thin, -c.copy_dx, -c.copy_dy));
   EXPECT_EQ(Lit(), expected);
 }
 

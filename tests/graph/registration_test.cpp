@@ -25,9 +25,9 @@ struct Row {
 
 // In the order the start-up registers them.
 const Row Rows[] = {
-    {"CGA", &CgaDriverBlock, false, 1},        {"EGA/VGA", &EgaVgaDriverBlock, false, 9},
-    {"Herc", &HercDriverBlock, false, 7},      {"AT&T", &AttDriverBlock, false, 8},
-    {"PC 3270", &Pc3270DriverBlock, false, 10}, {"Gothic", &GothicFontBlock, true, 4},
+    {"CGA", &CgaDriverBlock, false, 1},          {"EGA/VGA", &EgaVgaDriverBlock, false, 9},
+    {"Herc", &HercDriverBlock, false, 7},        {"AT&T", &AttDriverBlock, false, 8},
+    {"PC 3270", &Pc3270DriverBlock, false, 10},  {"Gothic", &GothicFontBlock, true, 4},
     {"SansSerif", &SansSerifFontBlock, true, 3}, {"Small", &SmallFontBlock, true, 2},
     {"Triplex", &TriplexFontBlock, true, 1},
 };
@@ -47,7 +47,8 @@ TEST_F(Registration, EveryBlockIsFoundByItsNameAndRegisters) {
     EXPECT_EQ(Register(r, b->data), r.number);
     EXPECT_EQ(GraphResult(), grOk);
   }
-  for (const char* unknown : {"", "EGA", "triplex", "Triplex ", "IBM 8514"}) EXPECT_EQ(FindEmbeddedBlock(unknown), nullptr);
+  for (const char* unknown : {"", "EGA", "triplex", "Triplex ", "IBM 8514"})
+    EXPECT_EQ(FindEmbeddedBlock(unknown), nullptr);
   EXPECT_FALSE(CorruptEmbeddedBlock("Courier"));
 }
 
@@ -135,23 +136,27 @@ TEST_F(Registration, PayloadThatChecksOutButDoesNotParseIsRejected) {
       {"glyph table longer than the payload", Rows[8], [](std::vector<uint8_t>& b) { b[P + 1] = 255; }},
       {"no glyphs", Rows[8], [](std::vector<uint8_t>& b) { b[P + 1] = 0; }},
       {"font number out of range", Rows[8], [](std::vector<uint8_t>& b) { b[6] = 5; }},
-      {"first point draws", Rows[8], [](std::vector<uint8_t>& b) {
+      {"first point draws", Rows[8],
+       [](std::vector<uint8_t>& b) {
          const size_t points = P + blockfmt::FontPrefixSize + b[P + 1] * blockfmt::GlyphEntrySize;
          b[points] = blockfmt::PenDraw;
        }},
       {"unknown pen", Rows[7], [](std::vector<uint8_t>& b) { b[b.size() - blockfmt::PointSize] = 7; }},
-      {"glyph points past the end", Rows[6], [](std::vector<uint8_t>& b) {
+      {"glyph points past the end", Rows[6],
+       [](std::vector<uint8_t>& b) {
          const size_t last = P + blockfmt::FontPrefixSize + (b[P + 1] - 1u) * blockfmt::GlyphEntrySize;
          b[last + 2] = 0xFF;
          b[last + 3] = 0x7F;
        }},
       {"no modes", Rows[0], [](std::vector<uint8_t>& b) { b[P] = 0; }},
       {"more modes than data", Rows[1], [](std::vector<uint8_t>& b) { b[P] = static_cast<uint8_t>(b[P] + 1); }},
-      {"data after the modes", Rows[2], [](std::vector<uint8_t>& b) {
+      {"data after the modes", Rows[2],
+       [](std::vector<uint8_t>& b) {
          b.push_back(0);
          b[20] = static_cast<uint8_t>(b[20] + 1);
        }},
-      {"mode of zero width", Rows[3], [](std::vector<uint8_t>& b) {
+      {"mode of zero width", Rows[3],
+       [](std::vector<uint8_t>& b) {
          b[P + blockfmt::DriverPrefixSize + 2] = 0;
          b[P + blockfmt::DriverPrefixSize + 3] = 0;
        }},

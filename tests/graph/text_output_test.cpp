@@ -202,12 +202,12 @@ TEST_F(TextTest, BitmapFontFollowsThePcCharacterSet) {
     bool exact;
   };
   const Case cases[] = {
-      {"\xDB", 64, true},   // full block
-      {"\xDF", 32, true},   // upper half block
-      {"\xB0", 0, false},   // light shade
-      {"\x82", 0, false},   // e acute
-      {"\x9C", 0, false},   // pound sign
-      {"\xC4", 8, true},    // box drawing: one horizontal line
+      {"\xDB", 64, true},  // full block
+      {"\xDF", 32, true},  // upper half block
+      {"\xB0", 0, false},  // light shade
+      {"\x82", 0, false},  // e acute
+      {"\x9C", 0, false},  // pound sign
+      {"\xC4", 8, true},   // box drawing: one horizontal line
       {" ", 0, true},
   };
   for (const Case& c : cases) {

@@ -29,6 +29,7 @@ constexpr UsbKey F(int n) { return static_cast<UsbKey>(usb::F1 + n - 1); }
 
 // The keys the game acts on, the keys whose characters matter, and a sample of each
 // block, with the USB usage numbers written out where the table uses names.
+// clang-format off
 const MapCase MapCases[] = {
     {"Esc", 0x29, 1, false},           {"1", Digit(1), 2, false},           {"2", Digit(2), 3, false},
     {"3", Digit(3), 4, false},         {"4", Digit(4), 5, false},           {"0", Digit(0), 11, false},
@@ -53,6 +54,7 @@ const MapCase MapCases[] = {
     {"ISO backslash", usb::IntlBackslash, 86, false}, {"LMeta", usb::MetaLeft, 91, true},
     {"Menu", usb::ContextMenu, 93, true},
 };
+// clang-format on
 
 TEST(PcKeyTest, MapsKeysToTheirSetOneMakeCodes) {
   for (const MapCase& c : MapCases) {
@@ -116,8 +118,7 @@ TEST(KeyRouterTest, RoutesKeySequences) {
        {Down(usb::ArrowRight), Down(usb::ArrowRight, {}, true), Up(usb::ArrowRight)},
        {Key(usb::ArrowRight, true), NoAction, Key(usb::ArrowRight, false)}},
       {"Alt+Enter toggles full screen; Enter's repeats and release stay with the host",
-       {Down(usb::AltLeft, Alt), Down(usb::Enter, Alt), Down(usb::Enter, Alt, true), Up(usb::AltLeft),
-        Up(usb::Enter)},
+       {Down(usb::AltLeft, Alt), Down(usb::Enter, Alt), Down(usb::Enter, Alt, true), Up(usb::AltLeft), Up(usb::Enter)},
        {Key(usb::AltLeft, true), toggle, NoAction, Key(usb::AltLeft, false), NoAction}},
       {"right Alt with keypad Enter toggles too",
        {Down(usb::NumpadEnter, Alt), Up(usb::NumpadEnter, Alt)},
@@ -134,9 +135,11 @@ TEST(KeyRouterTest, RoutesKeySequences) {
        {Key(usb::ControlLeft, true), brk, NoAction, NoAction, Key(usb::ControlLeft, false)}},
       {"the Break key alone", {Down(usb::Cancel), Up(usb::Cancel)}, {brk, NoAction}},
       {"Pause without Ctrl does nothing", {Down(usb::Pause), Up(usb::Pause)}, {NoAction, NoAction}},
-      {"Enter with Ctrl is a plain Enter", {Down(usb::Enter, Ctrl), Up(usb::Enter)},
+      {"Enter with Ctrl is a plain Enter",
+       {Down(usb::Enter, Ctrl), Up(usb::Enter)},
        {Key(usb::Enter, true), Key(usb::Enter, false)}},
-      {"a release marked as a repeat is still a release", {{usb::ArrowUp, false, true, false, false}},
+      {"a release marked as a repeat is still a release",
+       {{usb::ArrowUp, false, true, false, false}},
        {Key(usb::ArrowUp, false)}},
       {"keys beyond the table go nowhere", {Down(usb::Count), Up(0xFFFF)}, {NoAction, NoAction}},
   };

@@ -160,7 +160,8 @@ TEST_F(RealTimeHostTest, HeldKeysRepeatLikeAPcKeyboardWhateverTheSystemRepeats) 
   uint64_t events = M().keyboard.Events();
   while (M().Now() < 800 * Millisecond) {
     SpinDelay(25);
-    if (M().keyboard.Events() != events && M().keyboard.LastByte() == ScanLeft) makes.push_back(M().Now() / Millisecond);
+    if (M().keyboard.Events() != events && M().keyboard.LastByte() == ScanLeft)
+      makes.push_back(M().Now() / Millisecond);
     events = M().keyboard.Events();
   }
   // The press, then repeats 500 ms after it and every 100 ms.

@@ -7,13 +7,13 @@
 
 namespace {
 
-using machine::FrameBuffer;
 using host::FitScreen;
 using host::OpeningScale;
 using host::PixelColors;
 using host::PixelTarget;
 using host::ShownScreen;
 using host::Viewport;
+using machine::FrameBuffer;
 
 TEST(FitScreenTest, LargestWholeScaleCentred) {
   struct Case {
@@ -22,13 +22,13 @@ TEST(FitScreenTest, LargestWholeScaleCentred) {
   };
   const Case cases[] = {
       {640, 480, {1, 0, 0, 640, 480}},
-      {1279, 959, {1, 319, 239, 640, 480}},      // one pixel short of scale 2
+      {1279, 959, {1, 319, 239, 640, 480}},  // one pixel short of scale 2
       {1280, 960, {2, 0, 0, 1280, 960}},
-      {1920, 1080, {2, 320, 60, 1280, 960}},     // wide screen: black bars left and right
-      {1300, 2000, {2, 10, 520, 1280, 960}},     // tall window: bars above and below
+      {1920, 1080, {2, 320, 60, 1280, 960}},  // wide screen: black bars left and right
+      {1300, 2000, {2, 10, 520, 1280, 960}},  // tall window: bars above and below
       {2560, 1440, {3, 320, 0, 1920, 1440}},
       {3840, 2160, {4, 640, 120, 2560, 1920}},
-      {500, 300, {1, 0, 0, 640, 480}},           // smaller than the screen: top-left part shown
+      {500, 300, {1, 0, 0, 640, 480}},  // smaller than the screen: top-left part shown
       {0, 0, {1, 0, 0, 640, 480}},
   };
   for (const Case& c : cases) {
@@ -86,12 +86,22 @@ TEST(DrawRowsTest, EachScreenPixelBecomesAScaledBlockInsideTheViewport) {
     uint32_t expected;
   };
   const Probe probes[] = {
-      {60, 20, colors[15]},   {61, 21, colors[15]},  {62, 20, colors[0]},           // block of (0, 0)
-      {60 + 1278, 20, colors[9]}, {60 + 1279, 21, colors[9]},                       // (639, 0)
-      {60 + 10, 20 + 14, colors[4]}, {60 + 11, 20 + 15, colors[4]}, {60 + 12, 20 + 14, colors[0]},
-      {60 + 10, 20 + 16, colors[0]},                                                    // below (5, 7)
-      {60 + 1279, 20 + 959, colors[14]},                                                // (639, 479)
-      {59, 20, 0}, {60, 19, 0}, {60 + 1280, 500, 0}, {700, 20 + 960, 0}, {0, 0, 0}, {1399, 999, 0},
+      {60, 20, colors[15]},
+      {61, 21, colors[15]},
+      {62, 20, colors[0]},  // block of (0, 0)
+      {60 + 1278, 20, colors[9]},
+      {60 + 1279, 21, colors[9]},  // (639, 0)
+      {60 + 10, 20 + 14, colors[4]},
+      {60 + 11, 20 + 15, colors[4]},
+      {60 + 12, 20 + 14, colors[0]},
+      {60 + 10, 20 + 16, colors[0]},      // below (5, 7)
+      {60 + 1279, 20 + 959, colors[14]},  // (639, 479)
+      {59, 20, 0},
+      {60, 19, 0},
+      {60 + 1280, 500, 0},
+      {700, 20 + 960, 0},
+      {0, 0, 0},
+      {1399, 999, 0},
   };
   for (const Probe& p : probes) EXPECT_EQ(t.At(p.x, p.y), p.expected) << p.x << ", " << p.y;
   // The padding past the target's width is never written.

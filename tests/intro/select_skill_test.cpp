@@ -64,11 +64,10 @@ TEST(SkillSelection, KeysChooseTheLevelAndItsBeeps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     double end = c.enter_ms + 3000;
-    test::ReplayRun run = test::RunReplay(
-        {"--until", std::to_string(static_cast<int>(end)), "--tone-log", "tones.txt", "--state",
-         std::to_string(static_cast<int>(end - 100)) + ":s.json", "--shot",
-         std::to_string(static_cast<int>(end - 100)) + ":taunt.png"},
-        std::string(ToSkillScreen) + c.keys);
+    test::ReplayRun run = test::RunReplay({"--until", std::to_string(static_cast<int>(end)), "--tone-log", "tones.txt",
+                                           "--state", std::to_string(static_cast<int>(end - 100)) + ":s.json", "--shot",
+                                           std::to_string(static_cast<int>(end - 100)) + ":taunt.png"},
+                                          std::string(ToSkillScreen) + c.keys);
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::vector<Tone> tones = Tones(test::ReadToneLog(run.Path("tones.txt")), SkillScreenMs);
@@ -112,7 +111,8 @@ TEST(SkillSelection, KeyHeldFromTheCreditsActsAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ReplayRun run = test::RunReplay({"--until", "3000", "--tone-log", "tones.txt", "--state", "2500:s.json"}, c.keys);
+    test::ReplayRun run =
+        test::RunReplay({"--until", "3000", "--tone-log", "tones.txt", "--state", "2500:s.json"}, c.keys);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<Tone> tones = Tones(test::ReadToneLog(run.Path("tones.txt")), SkillScreenMs - 50);
     ASSERT_EQ(tones.size(), c.beeps.size()) << Describe(tones);
@@ -131,7 +131,8 @@ TEST(SkillSelection, FaceFollowsTheLevelShown) {
     const char* level;
     uint32_t eyes, mouth;
   };
-  const Look looks[] = {{900, "1", Rgb(LightBlue), Rgb(LightRed)}, {1300, "4", Rgb(LightRed), Rgb(White)},
+  const Look looks[] = {{900, "1", Rgb(LightBlue), Rgb(LightRed)},
+                        {1300, "4", Rgb(LightRed), Rgb(White)},
                         {1800, "1 after 4", Rgb(LightBlue), Rgb(LightRed)}};
   std::vector<std::string> args = {"--until", "2000"};
   for (size_t i = 0; i < std::size(looks); ++i)

@@ -22,9 +22,8 @@ struct Note {
   int hz;
   double ms;
 };
-const std::vector<Note> FullCycle = {{123, 240}, {131, 240}, {156, 240}, {165, 240},
-                                      {185, 240}, {165, 240}, {156, 240}, {131, 240},
-                                      {123, 480}, {123, 240}, {131, 240}, {123, 360}};
+const std::vector<Note> FullCycle = {{123, 240}, {131, 240}, {156, 240}, {165, 240}, {185, 240}, {165, 240},
+                                     {156, 240}, {131, 240}, {123, 480}, {123, 240}, {131, 240}, {123, 360}};
 const std::vector<Note> ShortCycle(FullCycle.begin(), FullCycle.begin() + 9);
 
 // Start of note i (0-based) of the first cycle, counted from the first note.
@@ -43,8 +42,8 @@ TEST(TitleScreen, JinglePlaysThreeFullCyclesThenAShortOneWithALongerRest) {
     const std::vector<Note>* notes;
     double rest_ms;  // silence after its last note
   };
-  const Cycle cycles[] = {{&FullCycle, 500}, {&FullCycle, 500}, {&FullCycle, 500},
-                          {&ShortCycle, 1500}, {&FullCycle, 500}};
+  const Cycle cycles[] = {
+      {&FullCycle, 500}, {&FullCycle, 500}, {&FullCycle, 500}, {&ShortCycle, 1500}, {&FullCycle, 500}};
   size_t i = 0;
   for (int c = 0; c < 5; ++c) {
     for (size_t n = 0; n < cycles[c].notes->size(); ++n, ++i) {
@@ -112,8 +111,8 @@ TEST(TitleScreen, EndsOnlyWhenAKeyIsWaitingAfterANoteOrTheRest) {
   struct Case {
     const char* name;
     const char* keys;
-    int notes;        // notes played in the whole run; 0: the title goes on
-    double end_ms;    // when the credits replace it, give or take the time of the calls
+    int notes;      // notes played in the whole run; 0: the title goes on
+    double end_ms;  // when the credits replace it, give or take the time of the calls
   };
   const double fourth_cycle_end = 3 * (NoteStart(12) + 500) + NoteStart(9) + 1500;
   const Case cases[] = {
@@ -182,8 +181,8 @@ std::vector<std::string> PathOntoABomb(const test::GameState& s) {
 // discarded and does not end it.
 TEST(TitleScreen, StartsAgainFromItsFirstCycleAfterAnExplosion) {
   const std::string to_first_field = "8000 tap Space\n8500 tap Space\n9000 tap Enter\n9500 tap Space\n";
-  test::ReplayRun field = test::RunReplay({"--clock", "10:00:00.00", "--until", "10500", "--state", "10400:s.json"},
-                                          to_first_field);
+  test::ReplayRun field =
+      test::RunReplay({"--clock", "10:00:00.00", "--until", "10500", "--state", "10400:s.json"}, to_first_field);
   ASSERT_EQ(field.status, 0) << field.err;
   std::vector<std::string> path = PathOntoABomb(test::ReadState(field.Path("s.json")));
   ASSERT_FALSE(path.empty()) << "no bomb reachable on this field";

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/machine/keyboard.h"
 
 namespace {
 
-using machine::KeyCode;
 using machine::Keyboard;
+using machine::KeyCode;
 
-constexpr KeyCode LeftShift{42, false}, RightShift{54, false}, Ctrl{29, false}, RightCtrl{29, true},
-    Alt{56, false}, CapsLock{58, false}, NumLock{69, false};
+constexpr KeyCode LeftShift{42, false}, RightShift{54, false}, Ctrl{29, false}, RightCtrl{29, true}, Alt{56, false},
+    CapsLock{58, false}, NumLock{69, false};
 
 std::vector<int> Drain(Keyboard& k) {
   std::vector<int> chars;
@@ -30,7 +30,7 @@ struct TranslationCase {
   std::vector<KeyCode> held;    // pressed before the key, released after it
   std::vector<KeyCode> tapped;  // lock keys tapped first
   KeyCode key;
-  std::vector<int> chars;       // what TakeChar gives, in order
+  std::vector<int> chars;  // what TakeChar gives, in order
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -50,6 +50,7 @@ TEST_P(KeyTranslation, GivesTheBiosCharacterAndScanCode) {
   EXPECT_EQ(Drain(k), c.chars);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     UsLayout, KeyTranslation,
     ::testing::Values(
@@ -115,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"CapsLockAlone", {}, {}, CapsLock, {}},
         TranslationCase{"NumLockAlone", {}, {}, NumLock, {}}),
     [](const ::testing::TestParamInfo<TranslationCase>& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(Keyboard, ControllerByteIsMakeWhileDownAndBreakAfterRelease) {
   Keyboard k;

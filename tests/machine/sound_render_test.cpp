@@ -22,9 +22,13 @@ constexpr int Rate = machine::SampleRate;
 // Machine time of a (possibly fractional) sample.
 uint64_t AtSample(double sample) { return static_cast<uint64_t>(std::llround(sample * 1e9 / Rate)); }
 
-SoundEvent SpeakerOn(double sample, uint16_t divisor) { return {AtSample(sample), SoundEvent::SpeakerOn, 0, 0, divisor}; }
+SoundEvent SpeakerOn(double sample, uint16_t divisor) {
+  return {AtSample(sample), SoundEvent::SpeakerOn, 0, 0, divisor};
+}
 SoundEvent SpeakerOff(double sample) { return {AtSample(sample), SoundEvent::SpeakerOff, 0, 0, 0}; }
-SoundEvent Opl(double sample, uint8_t reg, uint8_t value) { return {AtSample(sample), SoundEvent::OplWrite, reg, value, 0}; }
+SoundEvent Opl(double sample, uint8_t reg, uint8_t value) {
+  return {AtSample(sample), SoundEvent::OplWrite, reg, value, 0};
+}
 
 // The game's tone on channel 8, its writes as far apart as the driver's (43 port
 // accesses of 1.25 us), the key-on at the given sample.
@@ -68,7 +72,8 @@ TEST(SoundRender, SpeakerIsAsLoudAsTheFmTone) {
   FmToneOn(fm, 100, 0x41, 0x32);
   auto fm_samples = machine::RenderOffline(fm, AtSample(Rate / 2));
   auto speaker_samples = machine::RenderOffline({SpeakerOn(0, 2711)}, AtSample(Rate / 2));
-  double ratio = test::Rms(Slice(speaker_samples, Rate / 10, Rate / 4)) / test::Rms(Slice(fm_samples, Rate / 10, Rate / 4));
+  double ratio =
+      test::Rms(Slice(speaker_samples, Rate / 10, Rate / 4)) / test::Rms(Slice(fm_samples, Rate / 10, Rate / 4));
   EXPECT_GT(ratio, 0.7);
   EXPECT_LT(ratio, 1.4);
 }
@@ -104,7 +109,8 @@ TEST(SoundRender, SpeakerFrequencyChangeKeepsThePhase) {
   std::vector<double> crossings;
   for (size_t i = 20; i < 2900; ++i)
     if ((samples[i - 1] < 0) != (samples[i] < 0))
-      crossings.push_back(static_cast<double>(i) - 1 + samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]));
+      crossings.push_back(static_cast<double>(i) - 1 +
+                          samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]));
   ASSERT_EQ(crossings.size(), expected.size());
   for (size_t i = 0; i < crossings.size(); ++i) EXPECT_NEAR(crossings[i], expected[i], 0.05) << i;
 }

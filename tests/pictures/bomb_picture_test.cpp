@@ -48,10 +48,9 @@ class PictureTest : public test::MachineTest {
 
 // The points the outline of a spark of size s passes through, from (x - s, y) on.
 std::vector<std::pair<int, int>> OutlinePoints(int x, int y, int s) {
-  return {{x - s, y},         {x - 2 * s, y - s}, {x - s, y - s},     {x - s, y - 2 * s},
-          {x, y - s},         {x + s, y - 2 * s}, {x + s, y - s},     {x + 2 * s, y - s},
-          {x + s, y},         {x + 2 * s, y + s}, {x + s, y + s},     {x + s, y + 2 * s},
-          {x, y + s},         {x - s, y + 2 * s}, {x - s, y + s},     {x - 2 * s, y + s}};
+  return {{x - s, y},     {x - 2 * s, y - s}, {x - s, y - s}, {x - s, y - 2 * s}, {x, y - s},     {x + s, y - 2 * s},
+          {x + s, y - s}, {x + 2 * s, y - s}, {x + s, y},     {x + 2 * s, y + s}, {x + s, y + s}, {x + s, y + 2 * s},
+          {x, y + s},     {x - s, y + 2 * s}, {x - s, y + s}, {x - 2 * s, y + s}};
 }
 
 TEST_F(PictureTest, SparkOfSizeZeroIsOnePixel) {

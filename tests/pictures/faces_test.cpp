@@ -19,8 +19,7 @@ struct Expression {
   Draw draw;
 };
 
-const Expression Expressions[] = {
-    {1, DrawFaceLevel1}, {2, DrawFaceLevel2}, {3, DrawFaceLevel3}, {4, DrawFaceLevel4}};
+const Expression Expressions[] = {{1, DrawFaceLevel1}, {2, DrawFaceLevel2}, {3, DrawFaceLevel3}, {4, DrawFaceLevel4}};
 
 class FaceTest : public test::MachineTest {
  protected:
@@ -76,7 +75,7 @@ TEST_F(FaceTest, EachRoutineLeavesItsDrawingState) {
     int color, thickness, fill_color;
   };
   const Case cases[] = {
-      {"bare face", nullptr, Blue, 3, LightBlue},         {"level 1", DrawFaceLevel1, Blue, 1, LightRed},
+      {"bare face", nullptr, Blue, 3, LightBlue},          {"level 1", DrawFaceLevel1, Blue, 1, LightRed},
       {"level 2", DrawFaceLevel2, LightRed, 1, LightBlue}, {"level 3", DrawFaceLevel3, LightRed, 1, LightBlue},
       {"level 4", DrawFaceLevel4, Blue, 1, White},
   };

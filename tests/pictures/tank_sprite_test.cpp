@@ -2,9 +2,9 @@
 // look depends on it, and how they are put.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ TEST(Scale, TruncatesTowardZeroAtBothSizes) {
   struct Case {
     int16_t v, large, small;
   };
-  const Case cases[] = {{96, 19, 9}, {75, 15, 7}, {175, 35, 17}, {5, 1, 0},    {-5, -1, 0},
+  const Case cases[] = {{96, 19, 9},   {75, 15, 7},   {175, 35, 17},  {5, 1, 0},     {-5, -1, 0},
                         {-10, -2, -1}, {280, 56, 28}, {-90, -18, -9}, {-60, -12, -6}};
   for (const Case& k : cases) {
     SmallCells = 0;
@@ -136,14 +136,22 @@ TEST_P(EachSprite, PartsHaveTheirColors) {
     int a, b, color;
   };
   const Point points[] = {
-      {"front left track end", 20, 20, Green},   {"rear right track end", 180, 180, Green},
-      {"left track side", 20, 100, LightGreen},  {"right track side", 180, 100, LightGreen},
-      {"left track outer edge", 0, 100, Green},  {"left track inner edge", 40, 100, Green},
-      {"right track inner edge", 160, 100, Green}, {"hull front edge", 50, 20, Green},
-      {"hull", 50, 60, LightGreen},              {"hull beside the turret", 150, 100, LightGreen},
-      {"turret", 70, 100, LightGray},            {"turret's white left edge", 60, 90, White},
-      {"hatch", 100, 100, Green},                {"grille frame corner", 50, 150, DarkGray},
-      {"grille frame far corner", 150, 175, DarkGray}, {"barrel core", 100, 25, Cyan},
+      {"front left track end", 20, 20, Green},
+      {"rear right track end", 180, 180, Green},
+      {"left track side", 20, 100, LightGreen},
+      {"right track side", 180, 100, LightGreen},
+      {"left track outer edge", 0, 100, Green},
+      {"left track inner edge", 40, 100, Green},
+      {"right track inner edge", 160, 100, Green},
+      {"hull front edge", 50, 20, Green},
+      {"hull", 50, 60, LightGreen},
+      {"hull beside the turret", 150, 100, LightGreen},
+      {"turret", 70, 100, LightGray},
+      {"turret's white left edge", 60, 90, White},
+      {"hatch", 100, 100, Green},
+      {"grille frame corner", 50, 150, DarkGray},
+      {"grille frame far corner", 150, 175, DarkGray},
+      {"barrel core", 100, 25, Cyan},
       {"beside the barrel", 80, 10, LightRed},
   };
   for (const Point& p : points) EXPECT_EQ(Design(s, p.a, p.b), p.color) << p.part;

@@ -21,13 +21,13 @@ struct NameCase {
 
 TEST(KeyScriptNames, NamesGiveTheirSetOneCodes) {
   const NameCase cases[] = {
-      {"Esc", {1, false}},        {"1", {2, false}},        {"4", {5, false}},       {"9", {10, false}},
-      {"0", {11, false}},         {"A", {30, false}},       {"N", {49, false}},      {"Q", {16, false}},
-      {"Y", {21, false}},         {"Z", {44, false}},       {"Enter", {28, false}},  {"Space", {57, false}},
-      {"Backspace", {14, false}}, {"Tab", {15, false}},     {"Up", {72, true}},      {"Down", {80, true}},
-      {"Left", {75, true}},       {"Right", {77, true}},    {"LShift", {42, false}}, {"RShift", {54, false}},
-      {"Ctrl", {29, false}},      {"Alt", {56, false}},     {"F1", {59, false}},     {"F10", {68, false}},
-      {"KP0", {82, false}},       {"KP1", {79, false}},     {"KP5", {76, false}},    {"KP7", {71, false}},
+      {"Esc", {1, false}},        {"1", {2, false}},     {"4", {5, false}},       {"9", {10, false}},
+      {"0", {11, false}},         {"A", {30, false}},    {"N", {49, false}},      {"Q", {16, false}},
+      {"Y", {21, false}},         {"Z", {44, false}},    {"Enter", {28, false}},  {"Space", {57, false}},
+      {"Backspace", {14, false}}, {"Tab", {15, false}},  {"Up", {72, true}},      {"Down", {80, true}},
+      {"Left", {75, true}},       {"Right", {77, true}}, {"LShift", {42, false}}, {"RShift", {54, false}},
+      {"Ctrl", {29, false}},      {"Alt", {56, false}},  {"F1", {59, false}},     {"F10", {68, false}},
+      {"KP0", {82, false}},       {"KP1", {79, false}},  {"KP5", {76, false}},    {"KP7", {71, false}},
       {"KP8", {72, false}},       {"KP9", {73, false}},
   };
   for (const NameCase& c : cases) {

@@ -21,14 +21,18 @@ TEST(MessageText, InputIsQuotedWithEveryInvisibleOrControllingByteEscaped) {
       {"a\tb\nc\rd", "\"a\\tb\\nc\\rd\""},
       {"\x1b[2J\x07\x7f", "\"\\x1B[2J\\x07\\x7F\""},
       {std::string("nul\0end", 7), "\"nul\\x00end\""},
-      {"\xc3\x84pfel", "\"\xc3\x84pfel\""},                 // UTF-8 letters stay as they are
-      {"\xc2\x9b" "31m", "\"\\u{009B}31m\""},               // C1 control sequence introducer
-      {"\xe2\x80\xae" "txt", "\"\\u{202E}txt\""},           // right-to-left override
-      {"\xe2\x80\xa8", "\"\\u{2028}\""},                    // line separator
-      {"\xff\xfe", "\"\\xFF\\xFE\""},                       // not UTF-8
-      {"\xc0\xaf", "\"\\xC0\\xAF\""},                       // overlong
-      {"\xed\xa0\x80", "\"\\xED\\xA0\\x80\""},              // surrogate
-      {"end\xe2\x82", "\"end\\xE2\\x82\""},                 // cut short
+      {"\xc3\x84pfel", "\"\xc3\x84pfel\""},  // UTF-8 letters stay as they are
+      {"\xc2\x9b"
+       "31m",
+       "\"\\u{009B}31m\""},  // C1 control sequence introducer
+      {"\xe2\x80\xae"
+       "txt",
+       "\"\\u{202E}txt\""},                     // right-to-left override
+      {"\xe2\x80\xa8", "\"\\u{2028}\""},        // line separator
+      {"\xff\xfe", "\"\\xFF\\xFE\""},           // not UTF-8
+      {"\xc0\xaf", "\"\\xC0\\xAF\""},           // overlong
+      {"\xed\xa0\x80", "\"\\xED\\xA0\\x80\""},  // surrogate
+      {"end\xe2\x82", "\"end\\xE2\\x82\""},     // cut short
   };
   for (const QuoteCase& c : cases) EXPECT_EQ(Quoted(c.text), c.shown) << c.text;
 }

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,10 +76,10 @@ void WroteToStandardOutput(const ReplayRun& run) {
 struct OutputCase {
   const char* what;
   std::function<void(const fs::path& dir)> prepare;  // fixtures in the run's folder
-  std::vector<std::string> args;                      // after --keys keys.txt
+  std::vector<std::string> args;                     // after --keys keys.txt
   int status;
-  const char* err;                                    // part of the one error line; "" when none
-  std::function<void(const ReplayRun& run)> check;    // what is left on disk
+  const char* err;                                  // part of the one error line; "" when none
+  std::function<void(const ReplayRun& run)> check;  // what is left on disk
 };
 
 // user: runs the program as this user.
@@ -119,8 +119,8 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          holds_log(run.Path("t.txt"));
          EXPECT_EQ(Lstat(run.Path("t.txt")).st_mode & 07777, 0666 & ~Umask());
        }},
-      {"an existing file keeps its mode", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0600); }, args("t.txt"), 0,
-       "",
+      {"an existing file keeps its mode", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0600); },
+       args("t.txt"), 0, "",
        [&](const ReplayRun& run) {
          holds_log(run.Path("t.txt"));
          EXPECT_EQ(Lstat(run.Path("t.txt")).st_mode & 07777, 0600u);
@@ -169,8 +169,8 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          EXPECT_EQ(got, ToneLog());
          close(fifo);
        }},
-      {"our own standard output, linked as /dev/stdout is, is written to in turn", LinkToStandardOutput,
-       args("stdout"), 0, "", WroteToStandardOutput},
+      {"our own standard output, linked as /dev/stdout is, is written to in turn", LinkToStandardOutput, args("stdout"),
+       0, "", WroteToStandardOutput},
   };
   RunCases(cases);
 }
@@ -253,26 +253,60 @@ TEST(ReplayOutputs, AnOutputThatIsTheKeyScriptOrAnotherOutputIsRefusedBeforeTheR
     };
   };
   const std::vector<OutputCase> cases = {
-      {"a shot", nullptr, {"--shot", "200:keys.txt"}, 2, "--shot \"200:keys.txt\" would overwrite the key script",
+      {"a shot",
+       nullptr,
+       {"--shot", "200:keys.txt"},
+       2,
+       "--shot \"200:keys.txt\" would overwrite the key script",
        nothing_new},
       {"the WAV", nullptr, {"--wav", "keys.txt"}, 2, "--wav \"keys.txt\" would overwrite the key script", nothing_new},
       {"another name", nullptr, {"--tone-log", "./keys.txt"}, 2, "would overwrite the key script", nothing_new},
-      {"a symbolic link to it", link_to_script("link.txt", false), {"--state", "100:link.txt"}, 2,
-       "--state \"100:link.txt\" would overwrite the key script", only({"keys.txt", "link.txt"})},
-      {"a hard link to it", link_to_script("same.txt", true), {"--opl-log", "same.txt"}, 2,
-       "would overwrite the key script", only({"keys.txt", "same.txt"})},
-      {"a shot and a state", nullptr, {"--shot", "100:a.png", "--state", "100:a.png"}, 2,
-       "--state \"100:a.png\" would write the same file as --shot \"100:a.png\"", nothing_new},
-      {"the WAV and a log", nullptr, {"--wav", "d2", "--tone-log", "d2"}, 2,
-       "--tone-log \"d2\" would write the same file as --wav \"d2\"", nothing_new},
-      {"two shots", nullptr, {"--shot", "100:a.png", "--shot", "200:a.png"}, 2, "would write the same file",
+      {"a symbolic link to it",
+       link_to_script("link.txt", false),
+       {"--state", "100:link.txt"},
+       2,
+       "--state \"100:link.txt\" would overwrite the key script",
+       only({"keys.txt", "link.txt"})},
+      {"a hard link to it",
+       link_to_script("same.txt", true),
+       {"--opl-log", "same.txt"},
+       2,
+       "would overwrite the key script",
+       only({"keys.txt", "same.txt"})},
+      {"a shot and a state",
+       nullptr,
+       {"--shot", "100:a.png", "--state", "100:a.png"},
+       2,
+       "--state \"100:a.png\" would write the same file as --shot \"100:a.png\"",
        nothing_new},
-      {"two names of one new file", [](const fs::path& d) { fs::create_directory(d / "sub"); },
-       {"--shot", "100:a.png", "--opl-log", "sub/../a.png"}, 2, "would write the same file",
-       [](const ReplayRun& run) { EXPECT_EQ(run.Files(), (std::vector<std::string>{"keys.txt", "sub"})); }},
-      {"a link and its target", [](const fs::path& d) { fs::create_symlink("a.png", d / "b.png"); },
-       {"--shot", "100:a.png", "--shot", "200:b.png"}, 2, "would write the same file",
-       [](const ReplayRun& run) { EXPECT_EQ(run.Files(), (std::vector<std::string>{"b.png", "keys.txt"})); }},
+      {"the WAV and a log",
+       nullptr,
+       {"--wav", "d2", "--tone-log", "d2"},
+       2,
+       "--tone-log \"d2\" would write the same file as --wav \"d2\"",
+       nothing_new},
+      {"two shots",
+       nullptr,
+       {"--shot", "100:a.png", "--shot", "200:a.png"},
+       2,
+       "would write the same file",
+       nothing_new},
+      {"two names of one new file",
+       [](const fs::path& d) { fs::create_directory(d / "sub"); },
+       {"--shot", "100:a.png", "--opl-log", "sub/../a.png"},
+       2,
+       "would write the same file",
+       [](const ReplayRun& run) {
+         EXPECT_EQ(run.Files(), (std::vector<std::string>{"keys.txt", "sub"}));
+       }},
+      {"a link and its target",
+       [](const fs::path& d) { fs::create_symlink("a.png", d / "b.png"); },
+       {"--shot", "100:a.png", "--shot", "200:b.png"},
+       2,
+       "would write the same file",
+       [](const ReplayRun& run) {
+         EXPECT_EQ(run.Files(), (std::vector<std::string>{"b.png", "keys.txt"}));
+       }},
   };
   RunCases(cases);
 }
@@ -283,7 +317,8 @@ TEST(ReplayOutputs, UnreadableStandardInputIsOneLineAndStatus2) {
     launch.stdin_kind = kind;
     ReplayRun run = test::RunReplay({"--keys", "-", "--shot", "0:a.png"}, {}, {}, launch);
     EXPECT_EQ(run.status, 2) << static_cast<int>(kind);
-    EXPECT_THAT(run.err, testing::MatchesRegex("zemk-replay: cannot read the key script from standard input: [^\n]+\n"));
+    EXPECT_THAT(run.err,
+                testing::MatchesRegex("zemk-replay: cannot read the key script from standard input: [^\n]+\n"));
     EXPECT_TRUE(run.Files().empty());
   }
 }

@@ -121,8 +121,8 @@ TEST(ReplayRun, LastLineTellsHowTheRunEnded) {
 }
 
 TEST(ReplayRun, ShotsAreFullScreensOfStandardColors) {
-  ReplayRun run = test::RunReplay({"--until", "300", "--shot", "0:start.png", "--shot", "100:a.png",
-                                   "--shot", "100:b.png"});
+  ReplayRun run =
+      test::RunReplay({"--until", "300", "--shot", "0:start.png", "--shot", "100:a.png", "--shot", "100:b.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   test::Image start = test::ReadPng(run.Path("start.png"));
   test::Image a = test::ReadPng(run.Path("a.png"));
@@ -190,10 +190,10 @@ const char* const Scenario =
     "5200 up Left\n"
     "5600 tap Esc\n";
 
-const std::vector<std::string> AllOutputs = {
-    "--until", "7000", "--clock", "12:34:56.78", "--shot", "3500:a.png", "--shot", "6900:b.png",
-    "--state", "3500:a.json", "--state", "6900:b.json", "--wav", "run.wav", "--opl-log", "opl.txt",
-    "--tone-log", "tones.txt"};
+const std::vector<std::string> AllOutputs = {"--until",    "7000",        "--clock",    "12:34:56.78", "--shot",
+                                             "3500:a.png", "--shot",      "6900:b.png", "--state",     "3500:a.json",
+                                             "--state",    "6900:b.json", "--wav",      "run.wav",     "--opl-log",
+                                             "opl.txt",    "--tone-log",  "tones.txt"};
 const char* const OutputFiles[] = {"a.png", "b.png", "a.json", "b.json", "run.wav", "opl.txt", "tones.txt"};
 
 TEST(ReplayRun, SameArgumentsGiveByteIdenticalOutputs) {
@@ -217,8 +217,8 @@ TEST(ReplayRun, SameArgumentsGiveByteIdenticalOutputs) {
 
 TEST(ReplayRun, SkippingIdlePollsKeepsResultsIdentical) {
   // Up to the slide that the held Left key starts in the play loop.
-  const std::vector<std::string> args = {"--until", "4800", "--shot", "4700:a.png", "--state", "4700:a.json",
-                                         "--opl-log", "opl.txt", "--tone-log", "tones.txt"};
+  const std::vector<std::string> args = {"--until",     "4800",      "--shot",  "4700:a.png", "--state",
+                                         "4700:a.json", "--opl-log", "opl.txt", "--tone-log", "tones.txt"};
   ReplayRun skipping = test::RunReplayInProcess(args, Scenario, {}, true);
   ReplayRun polling = test::RunReplayInProcess(args, Scenario, {}, false);
   ASSERT_EQ(skipping.status, 0) << skipping.err;

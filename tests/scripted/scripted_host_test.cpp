@@ -48,7 +48,8 @@ class ScriptedHostTest : public ::testing::Test {
     ScriptedHost host(M(), o);
     if (setup) setup(host);
     bool returned = false;
-    host::RunEnd end = host::RunProgram({nullptr, [&] {
+    host::RunEnd end = host::RunProgram({nullptr,
+                                         [&] {
                                            program();
                                            returned = true;
                                          }},
@@ -161,14 +162,15 @@ TEST_F(ScriptedHostTest, CapturesSeeTheScreenAsItWasWhenTheClockReachedThem) {
       });
   };
   // Pixel (0, 0) takes the value i at 10 i ms; the program ends at 100 ms.
-  RunProgram("", 1000,
-             [] {
-               for (uint8_t i = 1; i <= 10; ++i) {
-                 machine::TheMachine().screen.Set(0, 0, i);
-                 SpinDelay(250);
-               }
-             },
-             true, setup);
+  RunProgram(
+      "", 1000,
+      [] {
+        for (uint8_t i = 1; i <= 10; ++i) {
+          machine::TheMachine().screen.Set(0, 0, i);
+          SpinDelay(250);
+        }
+      },
+      true, setup);
   EXPECT_FALSE(stopped);
   EXPECT_EQ(end_ns, 100 * NsPerMs);
   ASSERT_EQ(captured.size(), 6u);

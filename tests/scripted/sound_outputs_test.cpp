@@ -36,9 +36,17 @@ TEST(SoundOutputs, WavRenderedInBlocksIsTheWholeRunRenderedAtOnce) {
   // An FM tone and a speaker tone whose changes fall on and beside the writer's
   // block boundaries (65536 samples, about 1365 ms).
   std::vector<machine::SoundEvent> events = {
-      Opl(0, 0x20, 0x01),      Opl(0, 0x40, 0x10),      Opl(0, 0x60, 0xF0),     Opl(0, 0x80, 0x77),
-      Opl(0, 0x23, 0x01),      Opl(0, 0x43, 0x00),      Opl(0, 0x63, 0xF0),     Opl(0, 0x83, 0x77),
-      Opl(0, 0xA0, 0x98),      Opl(10 * Ms, 0xB0, 0x31), Opl(1365 * Ms, 0xB0, 0x11),
+      Opl(0, 0x20, 0x01),
+      Opl(0, 0x40, 0x10),
+      Opl(0, 0x60, 0xF0),
+      Opl(0, 0x80, 0x77),
+      Opl(0, 0x23, 0x01),
+      Opl(0, 0x43, 0x00),
+      Opl(0, 0x63, 0xF0),
+      Opl(0, 0x83, 0x77),
+      Opl(0, 0xA0, 0x98),
+      Opl(10 * Ms, 0xB0, 0x31),
+      Opl(1365 * Ms, 0xB0, 0x11),
       Opl(1366 * Ms, 0xB0, 0x31),
       {1365'333'333, machine::SoundEvent::SpeakerOn, 0, 0, 1193},
       {2'730'666'667, machine::SoundEvent::SpeakerOff, 0, 0, 0},

@@ -54,8 +54,8 @@ std::pair<int, int> Step(std::pair<int, int> cell, Dir d) {
 
 struct Scenario {
   const char* name;
-  std::pair<int, int> start;   // the tank's cell on the large board
-  std::optional<Dir> first;    // a safe slide before the press toward the bomb
+  std::pair<int, int> start;  // the tank's cell on the large board
+  std::optional<Dir> first;   // a safe slide before the press toward the bomb
   Dir toward;
   friend void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 };

@@ -16,7 +16,9 @@
 
 namespace drive {
 
-inline std::pair<int, int> StartCell(int small_cells) { return small_cells == 0 ? std::pair{7, 10} : std::pair{14, 20}; }
+inline std::pair<int, int> StartCell(int small_cells) {
+  return small_cells == 0 ? std::pair{7, 10} : std::pair{14, 20};
+}
 
 inline std::pair<int, int> TankPixelsOf(int small_cells, int row, int col) {
   if (small_cells == 0) return {56 * col - 10, 56 * row - 42};
@@ -59,7 +61,8 @@ inline std::string MinefieldText() {
 }
 
 inline std::string Where(uint64_t now_ns) {
-  return "at " + std::to_string(now_ns / 1'000'000) + "." + std::to_string(now_ns / 1000 % 1000 + 1000).substr(1) + " ms: ";
+  return "at " + std::to_string(now_ns / 1'000'000) + "." + std::to_string(now_ns / 1000 % 1000 + 1000).substr(1) +
+         " ms: ";
 }
 
 // A field as NewField leaves it, seen before the play loop's first pass marks the
@@ -85,7 +88,8 @@ inline void CheckLaidField(uint64_t now_ns, Faults& faults) {
       const bool used = r >= 1 && r <= rows && c >= 1 && c <= cols;
       const bool start = r == start_row && c == start_col;
       const bool zone = ZoneMode == 'N' ? r == 1 : (r <= 2 && c <= 2);
-      const bool near_start = (r == start_row - 1 || r == start_row) && (c == start_col - 1 || c == start_col) && !start;
+      const bool near_start =
+          (r == start_row - 1 || r == start_row) && (c == start_col - 1 || c == start_col) && !start;
       bool ok;
       if (start)
         ok = code == CellVisited || code == CellBomb;
@@ -94,11 +98,12 @@ inline void CheckLaidField(uint64_t now_ns, Faults& faults) {
       else
         ok = code == CellEmpty;
       if (!ok)
-        faults.Add(at + "new field: cell " + std::to_string(r) + "," + std::to_string(c) + " holds " + std::to_string(code) +
-                   "\n" + MinefieldText());
+        faults.Add(at + "new field: cell " + std::to_string(r) + "," + std::to_string(c) + " holds " +
+                   std::to_string(code) + "\n" + MinefieldText());
       in_row += code == CellBomb && !start;
     }
-    if (in_row > draws) faults.Add(at + "new field: row " + std::to_string(r) + " holds " + std::to_string(in_row) + " bombs");
+    if (in_row > draws)
+      faults.Add(at + "new field: row " + std::to_string(r) + " holds " + std::to_string(in_row) + " bombs");
     if (r >= 3 && r <= rows - 2 && in_row == 0) faults.Add(at + "new field: row " + std::to_string(r) + " has no bomb");
   }
 }
@@ -154,8 +159,8 @@ class PassChecker {
       faults.Add(at + "BombsNear " + std::to_string(BombsNear) + ", PrevBombsNear " + std::to_string(PrevBombsNear));
     if (BombsNear == 4 && !PromptShown(screen)) faults.Add(at + "BombsNear 4 without the quit prompt");
     if (BombsNear != 4 && counted_ && BombsNear != CountNear(bombs_, row_, col_))
-      faults.Add(at + "BombsNear " + std::to_string(BombsNear) + " for " + std::to_string(row_) + "," + std::to_string(col_) +
-                 ", which had " + std::to_string(CountNear(bombs_, row_, col_)));
+      faults.Add(at + "BombsNear " + std::to_string(BombsNear) + " for " + std::to_string(row_) + "," +
+                 std::to_string(col_) + ", which had " + std::to_string(CountNear(bombs_, row_, col_)));
     std::memcpy(bombs_, Minefield, sizeof bombs_);
     row_ = TankRow;
     col_ = TankCol;

@@ -38,7 +38,7 @@ struct Options {
 };
 
 struct Outcome {
-  bool exited = false;      // the program ended (otherwise the time limit stopped it)
+  bool exited = false;  // the program ended (otherwise the time limit stopped it)
   int exit_code = 0;
   uint64_t end_ns = 0;
   uint64_t passes = 0;      // passes of the play loop announced

@@ -28,9 +28,7 @@ struct Level {
 };
 
 // Levels 1 to 4 as the skill screen sets them.
-inline Level LevelSettings(int level) {
-  return {static_cast<uint8_t>(level >= 3), level % 2 == 1 ? 'N' : 'Z'};
-}
+inline Level LevelSettings(int level) { return {static_cast<uint8_t>(level >= 3), level % 2 == 1 ? 'N' : 'Z'}; }
 inline int LevelNumber(Level l) { return 1 + 2 * l.small_cells + (l.zone == 'Z'); }
 // The level after reaching the exit: one up, the top level repeats.
 inline int NextLevel(int level) { return level < 4 ? level + 1 : 4; }
@@ -111,8 +109,8 @@ class SoakPlayer : public Player {
     const Level now{SmallCells, ZoneMode};
     ++fields_at_level[static_cast<size_t>(LevelNumber(now))];
     if (!(now == LevelSettings(want_)))
-      faults.Add(Where(d.Now()) + "field " + std::to_string(fields_) + " has level " + std::to_string(LevelNumber(now)) +
-                 ", expected " + std::to_string(want_));
+      faults.Add(Where(d.Now()) + "field " + std::to_string(fields_) + " has level " +
+                 std::to_string(LevelNumber(now)) + ", expected " + std::to_string(want_));
     level_ = LevelNumber(now);
     std::optional<std::vector<std::pair<int, int>>> path = SafePath(options_.goal == Goal::Exit);
     if (!path && options_.goal == Goal::Exit) {

@@ -59,7 +59,8 @@ TEST(Soak, BombOnEveryFieldThroughEveryLevel) {
   EXPECT_FALSE(run.outcome.exited) << "exit code " << run.outcome.exit_code;
   EXPECT_EQ(player.fields_done(), Fields);
   EXPECT_EQ(player.explosions, Fields);
-  for (int level = 1; level <= 4; ++level) EXPECT_EQ(player.fields_at_level[static_cast<size_t>(level)], Fields / 4) << level;
+  for (int level = 1; level <= 4; ++level)
+    EXPECT_EQ(player.fields_at_level[static_cast<size_t>(level)], Fields / 4) << level;
   EXPECT_GT(run.outcome.passes, Fields) << "the play loop announces no passes, so its state went unchecked";
   if (PlainAllocator) {
     EXPECT_LE(run.rss_late, run.rss_early + MiB) << "resident memory grew from field 20 to field " << Fields;

@@ -57,13 +57,14 @@ TEST_F(NotesTest, PlayNoteSoundsTheTemperedScale) {
     uint8_t note;
     int hz;
   };
-  const Case cases[] = {
-      {0, 0, 247},  {0, 1, 262},   {0, 2, 277},   {0, 5, 330},  {0, 9, 415},  {0, 10, 440},
-      {0, 11, 466}, {0, 12, 494},  {-1, 1, 131},  {-3, 0, 31},  {-2, 5, 82},  {1, 10, 880},
-      {3, 1, 2093}, {4, 12, 7902}, {3, 13, 4186},  // numbers above 12 go on upward
-      {20, 10, 0},   // 440 * 2^20 = 461373440: its low 16 bits are 0
-      {6, 1, 16744},
-  };
+  const Case cases[] =
+      {
+          {0, 0, 247},   {0, 1, 262},  {0, 2, 277},  {0, 5, 330},   {0, 9, 415},
+          {0, 10, 440},  {0, 11, 466}, {0, 12, 494}, {-1, 1, 131},  {-3, 0, 31},
+          {-2, 5, 82},   {1, 10, 880}, {3, 1, 2093}, {4, 12, 7902}, {3, 13, 4186},  // numbers above 12 go on upward
+          {20, 10, 0},  // 440 * 2^20 = 461373440: its low 16 bits are 0
+          {6, 1, 16744},
+      };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "octave " << c.octave << " note " << int{c.note});
     int hz = 0;
@@ -80,9 +81,8 @@ TEST_F(NotesTest, PlayNoteLastsItsDurationInThousandsOfPauseUnits) {
     uint64_t ns;
   };
   const Case cases[] = {
-      {0.24, 240 * Ms}, {0.01, 10 * Ms}, {0.48, 480 * Ms}, {0.0004, 0},
-      {0.0016, 2 * Ms},     // 1.6 rounds up
-      {65.537, 1 * Ms},     // 65537 Pause units: low 16 bits 1
+      {0.24, 240 * Ms}, {0.01, 10 * Ms}, {0.48, 480 * Ms}, {0.0004, 0}, {0.0016, 2 * Ms},  // 1.6 rounds up
+      {65.537, 1 * Ms},  // 65537 Pause units: low 16 bits 1
   };
   for (const Case& c : cases) {
     int hz = 0;

@@ -81,8 +81,7 @@ TEST_P(SoundOutputTest, NotesSoundAtTheirTimesAndPitches) {
     auto steady_from = static_cast<size_t>((p.start_s + 0.005) * Rate);
     auto steady_to = static_cast<size_t>((p.end_s - 0.005) * Rate);
     double hz = test::FundamentalFrequency(
-        std::span<const int16_t>(samples.data() + steady_from, steady_to - steady_from), Rate, p.hz / 2,
-        p.hz * 1.5);
+        std::span<const int16_t>(samples.data() + steady_from, steady_to - steady_from), Rate, p.hz / 2, p.hz * 1.5);
     EXPECT_NEAR(hz, p.hz, p.hz * 0.003);
   }
 }
@@ -94,8 +93,7 @@ TEST_P(SoundOutputTest, SilentBeforeTheFirstToneAndAfterTheLast) {
   std::vector<int16_t> samples = machine::RenderOffline(recorder.events, M().Now());
   const size_t ms = Rate / 1000;
   EXPECT_EQ(test::Rms(std::span<const int16_t>(samples).subspan(0, 19 * ms)), 0);
-  EXPECT_GT(test::Rms(std::span<const int16_t>(samples).subspan(22 * ms, 25 * ms)),
-            3000);
+  EXPECT_GT(test::Rms(std::span<const int16_t>(samples).subspan(22 * ms, 25 * ms)), 3000);
   EXPECT_LT(test::Rms(std::span<const int16_t>(samples).subspan(samples.size() - 100 * ms)), 5);
 }
 

@@ -43,17 +43,15 @@ TEST_F(ToneDriverTest, StartToneWritesChannel8WithBlockAndFNumber) {
     int hz, a8, b8;
   };
   const Case cases[] = {
-      {440, 0x41, 0x32},    // block 4, F-number 577
-      {64, 0x9F, 0x26},     // block 1, F-number 671
-      {65, 0x55, 0x29},     // block 2, F-number 341
-      {128, 0x9F, 0x2A},    // block 2, F-number 671
-      {129, 0x52, 0x2D},    // block 3, F-number 338
-      {2049, 0x50, 0x3D},   // block 7, F-number 336
-      {0, 0x0A, 0x24},      // taken as 1 Hz: block 1, F-number 10
-      {1, 0x0A, 0x24},
-      {6243, 0xFF, 0x3F},   // block 7, F-number 1023
-      {7902, 0xFF, 0x3F},
-      {65535, 0xFF, 0x3F},
+      {440, 0x41, 0x32},                       // block 4, F-number 577
+      {64, 0x9F, 0x26},                        // block 1, F-number 671
+      {65, 0x55, 0x29},                        // block 2, F-number 341
+      {128, 0x9F, 0x2A},                       // block 2, F-number 671
+      {129, 0x52, 0x2D},                       // block 3, F-number 338
+      {2049, 0x50, 0x3D},                      // block 7, F-number 336
+      {0, 0x0A, 0x24},                         // taken as 1 Hz: block 1, F-number 10
+      {1, 0x0A, 0x24},    {6243, 0xFF, 0x3F},  // block 7, F-number 1023
+      {7902, 0xFF, 0x3F}, {65535, 0xFF, 0x3F},
   };
   Init(true);
   ASSERT_TRUE(FmPresent);

@@ -109,8 +109,8 @@ class JsonReader {
       }
     }
     Expect('}');
-    for (const char* k : {"Minefield", "TankRow", "TankCol", "TankX", "TankY", "SmallCells", "ZoneMode",
-                          "SkillLetter", "PrizeShown", "BombsNear", "PrevBombsNear", "FmPresent", "RandomSeed"})
+    for (const char* k : {"Minefield", "TankRow", "TankCol", "TankX", "TankY", "SmallCells", "ZoneMode", "SkillLetter",
+                          "PrizeShown", "BombsNear", "PrevBombsNear", "FmPresent", "RandomSeed"})
       if (!seen.count(k)) Fail(std::string("missing key ") + k);
     SkipSpace();
     if (pos_ != text_.size()) Fail("text after the object");
@@ -122,7 +122,8 @@ class JsonReader {
     throw std::runtime_error("state JSON at offset " + std::to_string(pos_) + ": " + what);
   }
   void SkipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
       ++pos_;
   }
   bool Peek(char c) {
@@ -240,7 +241,9 @@ std::vector<ToneEvent> ReadToneLog(const fs::path& path) {
 
 Wav ReadWav(const fs::path& path) {
   std::string bytes = ReadFile(path);
-  auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8); };
+  auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+  };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
     throw std::runtime_error(path.string() + ": not a WAV file");

@@ -40,9 +40,9 @@ class TempDir {
 };
 
 struct ReplayRun {
-  int status = -1;       // zemk-replay's exit status (0 after a run, 2 for bad arguments)
-  std::string out;       // standard output
-  std::string err;       // standard error
+  int status = -1;            // zemk-replay's exit status (0 after a run, 2 for bad arguments)
+  std::string out;            // standard output
+  std::string err;            // standard error
   std::filesystem::path dir;  // the working directory of the run
   std::shared_ptr<TempDir> owner;
 
@@ -56,8 +56,7 @@ struct ReplayRun {
 };
 
 // Runs ZEMK_BUILD_DIR "/zemk-replay" as a child process.
-ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys = {},
-                    std::string_view stdin_text = {});
+ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys = {}, std::string_view stdin_text = {});
 
 // What else a run of the program may need, for tests of how it meets its surroundings.
 struct ReplayLaunch {
@@ -67,8 +66,8 @@ struct ReplayLaunch {
   std::function<void(const std::filesystem::path& dir)> prepare;
   // Called while the program runs; the run's result comes once it has ended.
   std::function<void(pid_t pid, const std::filesystem::path& dir)> while_running;
-  std::optional<uid_t> user;               // run as this user (and its group of the same number)
-  std::optional<uint64_t> memory_limit;    // bytes of address space
+  std::optional<uid_t> user;             // run as this user (and its group of the same number)
+  std::optional<uint64_t> memory_limit;  // bytes of address space
 };
 ReplayRun RunReplay(const std::vector<std::string>& args, std::string_view keys, std::string_view stdin_text,
                     const ReplayLaunch& launch);

@@ -14,8 +14,7 @@ double SpectrumMagnitude(std::span<const int16_t> samples, int rate, double hz);
 // The fundamental of a steady tone: the lowest spectral peak between min_hz and
 // max_hz with at least a quarter of the strongest peak's magnitude, refined to a
 // small fraction of a hertz. 0 for silence.
-double FundamentalFrequency(std::span<const int16_t> samples, int rate, double min_hz = 20,
-                            double max_hz = 24000);
+double FundamentalFrequency(std::span<const int16_t> samples, int rate, double min_hz = 20, double max_hz = 24000);
 
 // When a single tone of about hz starts and stops, in seconds from the first sample.
 // The steady middle of the tone, found from the amplitude of its fundamental, gives

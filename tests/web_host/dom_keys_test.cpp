@@ -41,12 +41,15 @@ TEST(DomKeys, TheGamesKeys) {
     const char* code;
     KeyCode key;
   } cases[] = {
-      {"ArrowUp", {0x48, true}}, {"ArrowDown", {0x50, true}}, {"ArrowLeft", {0x4B, true}},
-      {"ArrowRight", {0x4D, true}}, {"Escape", {0x01, false}}, {"KeyY", {0x15, false}},
-      {"KeyN", {0x31, false}}, {"KeyA", {0x1E, false}}, {"KeyZ", {0x2C, false}}, {"Digit1", {0x02, false}},
-      {"Digit4", {0x05, false}}, {"Enter", {0x1C, false}}, {"NumpadEnter", {0x1C, true}},
-      {"Space", {0x39, false}}, {"Numpad8", {0x48, false}},  // the keypad's own Up is the plain code
-      {"OSLeft", {0x5B, true}},                               // older browsers' name of MetaLeft
+      {"ArrowUp", {0x48, true}},     {"ArrowDown", {0x50, true}},
+      {"ArrowLeft", {0x4B, true}},   {"ArrowRight", {0x4D, true}},
+      {"Escape", {0x01, false}},     {"KeyY", {0x15, false}},
+      {"KeyN", {0x31, false}},       {"KeyA", {0x1E, false}},
+      {"KeyZ", {0x2C, false}},       {"Digit1", {0x02, false}},
+      {"Digit4", {0x05, false}},     {"Enter", {0x1C, false}},
+      {"NumpadEnter", {0x1C, true}}, {"Space", {0x39, false}},
+      {"Numpad8", {0x48, false}},  // the keypad's own Up is the plain code
+      {"OSLeft", {0x5B, true}},    // older browsers' name of MetaLeft
   };
   for (const Case& c : cases) {
     const std::optional<UsbKey> key = UsbKeyForDomCode(c.code);

@@ -27,9 +27,9 @@ struct PageClosed {};
 class FakePage final : public web_host::PageCalls {
  public:
   uint64_t now_ns = 0;
-  uint64_t step_ns = 200;           // wall time each look at the clock costs
-  uint64_t overshoot_ns = 0;        // how much longer than asked a timed sleep lasts
-  uint64_t close_ns = UINT64_MAX;   // a sleep reaching this ends the run (PageClosed)
+  uint64_t step_ns = 200;          // wall time each look at the clock costs
+  uint64_t overshoot_ns = 0;       // how much longer than asked a timed sleep lasts
+  uint64_t close_ns = UINT64_MAX;  // a sleep reaching this ends the run (PageClosed)
   int sleeps = 0;
   uint64_t slept_ns = 0;
   std::array<uint32_t, machine::ScreenWidth * machine::ScreenHeight> canvas{};

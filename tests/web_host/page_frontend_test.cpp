@@ -106,8 +106,9 @@ TEST(PageFrontend, APressTowardABombAlwaysExplodes) {
           page.close_ns = at + delay + 1500 * Ms;
         });
         ++presses;
-        const std::string what = std::string(DirectionNames[d]) + (after_slide ? " after a slide" : " as a first move") +
-                                 ", pressed " + std::to_string(delay / Ms) + " ms in";
+        const std::string what = std::string(DirectionNames[d]) +
+                                 (after_slide ? " after a slide" : " as a first move") + ", pressed " +
+                                 std::to_string(delay / Ms) + " ms in";
         ASSERT_NE(std::pair(o.tank_row, o.tank_col), bomb) << "slid onto the bomb unharmed: " << what;
         ASSERT_EQ(std::pair(o.tank_row, o.tank_col), centre) << "the tank never reached the centre: " << what;
         // The tank slid the whole cell onto the bomb, which exploded.
@@ -150,8 +151,7 @@ TEST(PageFrontend, AnIdlePageSleepsAndShowsTheScreen) {
   });
   page.close_ns = 13000 * Ms;
   EXPECT_THROW(host::RunProgram({ClearGlobalData, ZemkMain}, live), web_test::PageClosed);
-  const double slept =
-      static_cast<double>(page.slept_ns - slept_before) / static_cast<double>(page.now_ns - 3000 * Ms);
+  const double slept = static_cast<double>(page.slept_ns - slept_before) / static_cast<double>(page.now_ns - 3000 * Ms);
   EXPECT_GT(slept, 0.999);
   EXPECT_LE(page.sleeps - sleeps_before, 12);  // about one a second, over 10 s
   for (int y = 0; y < machine::ScreenHeight; ++y)

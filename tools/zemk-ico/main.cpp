@@ -29,7 +29,8 @@ bool ReadPng(const char* path, Image& image) {
   std::ifstream in(path, std::ios::binary);
   image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   static const char PngSignature[] = "\x89PNG\r\n\x1a\n";
-  if (image.bytes.size() < 33 || image.bytes.compare(0, 8, PngSignature, 8) != 0 || image.bytes.compare(12, 4, "IHDR") != 0)
+  if (image.bytes.size() < 33 || image.bytes.compare(0, 8, PngSignature, 8) != 0 ||
+      image.bytes.compare(12, 4, "IHDR") != 0)
     return false;
   image.width = BigEndian32(image.bytes, 16);
   image.height = BigEndian32(image.bytes, 20);
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   for (const Image& image : images) {
     PutLe(ico, image.width & 0xFF, 1);  // 256 is written as 0
     PutLe(ico, image.height & 0xFF, 1);
-    PutLe(ico, 0, 1);   // no palette
+    PutLe(ico, 0, 1);  // no palette
     PutLe(ico, 0, 1);
     PutLe(ico, 1, 2);   // planes
     PutLe(ico, 32, 2);  // bits a pixel

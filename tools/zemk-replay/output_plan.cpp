@@ -46,9 +46,9 @@ bool PlanOutputs(const Options& options, uint64_t until_ms, const std::string& u
     if (!resolve(TimedOption("--shot", options.shots[i]), options.shots[i].path, plan.shots[i])) return false;
   for (size_t i = 0; i < options.states.size(); ++i)
     if (!resolve(TimedOption("--state", options.states[i]), options.states[i].path, plan.states[i])) return false;
-  for (auto [option, path, target] : {std::tuple{"--wav", &options.wav, &plan.wav},
-                                      std::tuple{"--opl-log", &options.opl_log, &plan.opl_log},
-                                      std::tuple{"--tone-log", &options.tone_log, &plan.tone_log}}) {
+  for (auto [option, path, target] :
+       {std::tuple{"--wav", &options.wav, &plan.wav}, std::tuple{"--opl-log", &options.opl_log, &plan.opl_log},
+        std::tuple{"--tone-log", &options.tone_log, &plan.tone_log}}) {
     if (path->empty()) continue;
     if (!resolve(PathOption(option, *path), *path, target->emplace())) return false;
   }

@@ -107,8 +107,8 @@ bool ResolveOutput(const std::string& option, const std::string& name, OutputTar
     if (leaf.empty()) return fail("not a file name");
     // The folder as the file system spells it, links resolved: one key for every
     // name of the same new file, in any letter case.
-    Handle folder(CreateFileW(full.substr(0, separator).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Handle folder(CreateFileW(full.substr(0, separator).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.ok()) return fail(ErrorText(GetLastError()));
     std::wstring key = FinalPath(folder.get());
     if (key.empty()) key = full.substr(0, separator);

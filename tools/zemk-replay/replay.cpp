@@ -42,9 +42,10 @@ machine::TimeOfDay ParseClock(const std::string& text) {
   machine::TimeOfDay t;
   uint64_t h = 0, m = 0, s = 0, c = 0;
   bool ok = text.size() == 11 && text[2] == ':' && text[5] == ':' && text[8] == '.' &&
-            ParseNumber(std::string_view(text).substr(0, 2), h) && ParseNumber(std::string_view(text).substr(3, 2), m) &&
-            ParseNumber(std::string_view(text).substr(6, 2), s) && ParseNumber(std::string_view(text).substr(9, 2), c) &&
-            h < 24 && m < 60 && s < 60;
+            ParseNumber(std::string_view(text).substr(0, 2), h) &&
+            ParseNumber(std::string_view(text).substr(3, 2), m) &&
+            ParseNumber(std::string_view(text).substr(6, 2), s) &&
+            ParseNumber(std::string_view(text).substr(9, 2), c) && h < 24 && m < 60 && s < 60;
   if (!ok) throw UsageError("--clock wants HH:MM:SS.CC, got " + Quoted(text));
   t.hour = static_cast<int>(h);
   t.minute = static_cast<int>(m);
@@ -102,7 +103,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
       o.no_fm = true;
     } else if (a == "--corrupt") {
       o.corrupt = value();
-      if (FindEmbeddedBlock(o.corrupt) == nullptr) throw UsageError("--corrupt: no embedded block named " + Quoted(o.corrupt));
+      if (FindEmbeddedBlock(o.corrupt) == nullptr)
+        throw UsageError("--corrupt: no embedded block named " + Quoted(o.corrupt));
     } else if (a == "--shot") {
       o.shots.push_back(ParseTimedFile(a, value()));
     } else if (a == "--state") {
@@ -157,8 +159,7 @@ std::string StateJson() {
 namespace {
 
 // The whole of the key script's text; false with the message in error.
-bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, std::string& name,
-                   std::string& error) {
+bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, std::string& name, std::string& error) {
   name = options.keys_file;
   if (options.keys_text) {
     text = *options.keys_text;
@@ -232,8 +233,9 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   OutputPlan plan;
   {
     std::string error;
-    const char* reason = options.until_ms ? "--until" : keys.empty() ? "the default without keys"
-                                                                      : "5000 ms after the last key event";
+    const char* reason = options.until_ms ? "--until"
+                         : keys.empty()   ? "the default without keys"
+                                          : "5000 ms after the last key event";
     if (!PlanOutputs(options, until_ms, reason, plan, error)) return fail(error);
   }
   // Sound is kept only for the outputs made of it, so a long run without them stays small.
@@ -256,11 +258,11 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
     if (write_error.empty() && !WriteOutput(target, bytes, error)) write_error = error;
   };
   for (size_t i = 0; i < options.shots.size(); ++i)
-    host.AddCapture(options.shots[i].ms * scripted::NsPerMs, [&m, &write, &target = plan.shots[i],
-                                                              t = options.shots[i].ms * scripted::NsPerMs] {
-      // What a viewer saw at that time; a shot after the program's end shows its last screen.
-      write(target, scripted::EncodePng(m.Now() >= t ? m.Shown(t) : m.screen));
-    });
+    host.AddCapture(options.shots[i].ms * scripted::NsPerMs,
+                    [&m, &write, &target = plan.shots[i], t = options.shots[i].ms * scripted::NsPerMs] {
+                      // What a viewer saw at that time; a shot after the program's end shows its last screen.
+                      write(target, scripted::EncodePng(m.Now() >= t ? m.Shown(t) : m.screen));
+                    });
   for (size_t i = 0; i < options.states.size(); ++i)
     host.AddCapture(options.states[i].ms * scripted::NsPerMs,
                     [&write, &target = plan.states[i]] { write(target, StateJson()); });

@@ -29,9 +29,9 @@ struct Options {
   std::string keys_file;                 // "": no keys; "-": standard input
   std::optional<std::string> keys_text;  // in-process runs: the script itself, instead of keys_file
   machine::TimeOfDay clock{};
-  std::optional<uint64_t> until_ms;      // default: 5000 ms after the script's last event
+  std::optional<uint64_t> until_ms;  // default: 5000 ms after the script's last event
   bool no_fm = false;
-  std::string corrupt;                   // name of the embedded block to damage
+  std::string corrupt;  // name of the embedded block to damage
   std::vector<TimedFile> shots;
   std::vector<TimedFile> states;
   std::string wav, opl_log, tone_log;
@@ -46,10 +46,10 @@ Options ParseArguments(const std::vector<std::string>& args);
 constexpr int OutOfMemoryStatus = 3;
 
 struct Outcome {
-  int status = 0;        // zemk-replay's exit status: 0 after a run, 2 on an error
-  bool exited = false;   // the program ended by itself (otherwise the time limit stopped it)
-  int exit_code = 0;     // the program's exit code when it ended
-  uint64_t end_ns = 0;   // machine time at the end of the run
+  int status = 0;           // zemk-replay's exit status: 0 after a run, 2 on an error
+  bool exited = false;      // the program ended by itself (otherwise the time limit stopped it)
+  int exit_code = 0;        // the program's exit code when it ended
+  uint64_t end_ns = 0;      // machine time at the end of the run
   uint64_t skipped_ns = 0;  // machine time passed over while the game only polled
 };
 

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const replay::TimedFile& f : *list)
         if (f.ms > scripted::MaxScriptMs || f.path.empty()) __builtin_trap();
     const machine::TimeOfDay& c = o.clock;
-    if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59 || c.hundredths < 0 ||
-        c.hundredths > 99)
+    if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59 ||
+        c.hundredths < 0 || c.hundredths > 99)
       __builtin_trap();
   } catch (const replay::UsageError&) {
   }
