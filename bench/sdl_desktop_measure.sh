@@ -7,10 +7,11 @@
 #    each screen: the title with its jingle, the credits, the skill selection, the
 #    play loop with no key, the tank sliding (Left and Right in turn from the start
 #    cell, whose neighbours are always free), the quit prompt; and of the bare
-#    window waiting for events and redrawing at 60 frames a second;
+#    window waiting for events (without and with an audio device open) and
+#    redrawing at 60 frames a second;
 #  - the time from a key press (through XTest, as a keyboard makes it) to the first
 #    step of the slide in the window, and to the next screen;
-#  - resident memory on the field, and of the bare window.
+#  - resident memory on the field, and of the bare window (without and with audio).
 # The X screen is 1024 x 768, so that both windows open at 640 x 480. Sound goes to
 # SDL's disk driver, so the game's audio thread and FM emulation run as with a card.
 # Usage: bench/sdl_desktop_measure.sh [BUILD_DIR] [REPS] [SECONDS]
@@ -47,13 +48,20 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/audio.raw"
 
 # Nanoseconds the process has run on a processor, all its threads together.
 run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
-# CPU of process $1 over $2 seconds, in percent of one core.
+# Nanoseconds its first thread (the game's) has run.
+main_ns() { awk '{print $1}' /proc/"$1"/task/"$1"/schedstat 2>/dev/null || echo 0; }
+percent() { awk -v d="$1" -v s="$2" 'BEGIN {printf "%.2f\n", 100 * d / 1e9 / s}'; }
+# CPU of process $1 over $2 seconds, in percent of one core; the game thread's own
+# share goes to $tmp/main_share.
 cpu() {
-  local a b
+  local a b ma mb
   a=$(run_ns "$1")
+  ma=$(main_ns "$1")
   sleep "$2"
   b=$(run_ns "$1")
-  awk -v d=$((b - a)) -v s="$2" 'BEGIN {printf "%.2f\n", 100 * d / 1e9 / s}'
+  mb=$(main_ns "$1")
+  percent $((mb - ma)) "$2" >"$tmp/main_share"
+  percent $((b - a)) "$2"
 }
 rss_mb() { awk '/^VmRSS:/ {printf "%.1f\n", $2 / 1024}' "/proc/$1/status"; }
 tap() {
@@ -92,14 +100,16 @@ for program in zemk bare; do
   done
 done
 
-# The bare window waiting, then redrawing at 60 frames a second.
-for mode in idle blit; do
+# The bare window waiting, waiting with an audio device open as the game's (the
+# floor of every still screen: the device's thread wakes for each buffer), and
+# redrawing at 60 frames a second.
+for mode in idle idle_audio blit; do
   for _ in $(seq "$reps"); do
-    "$bare" "$mode" &
+    "$bare" ${mode/_/ } 2>/dev/null &
     pid=$!
     sleep 1
     record "bare_$mode" "$(cpu "$pid" "$span")"
-    record bare_rss "$(rss_mb "$pid")"
+    case $mode in idle) record bare_rss "$(rss_mb "$pid")" ;; idle_audio) record bare_audio_rss "$(rss_mb "$pid")" ;; esac
     stop
   done
 done
@@ -114,18 +124,18 @@ for run in $(seq "$reps"); do
     pid=
     continue
   fi
-  record title "$(cpu "$pid" "$span")"  # title: animation and jingle playing
+  record title "$(cpu "$pid" "$span")"; record title_main "$(cat "$tmp/main_share")"  # title: animation and jingle playing
   tap space
   sleep 1.5
-  record credits "$(cpu "$pid" "$span")"
+  record credits "$(cpu "$pid" "$span")"; record credits_main "$(cat "$tmp/main_share")"
   record to_skill "$("$probe" xlatency "$window" space 4 4)"  # credits -> skill screen
   sleep 1.5
-  record skill "$(cpu "$pid" "$span")"
+  record skill "$(cpu "$pid" "$span")"; record skill_main "$(cat "$tmp/main_share")"
   tap Return
   sleep 1.5
   record to_field "$("$probe" xlatency "$window" space 4 4)"  # taunt -> new field
   sleep 2
-  record play "$(cpu "$pid" "$span")"
+  record play "$(cpu "$pid" "$span")"; record play_main "$(cat "$tmp/main_share")"
   record rss "$(rss_mb "$pid")"
   # The first step of a slide to the left moves the barrel's blue edge at (579, 360).
   record to_slide "$("$probe" xlatency "$window" Left 579 360)"
@@ -139,28 +149,30 @@ for run in $(seq "$reps"); do
   ) &
   slider=$!
   sleep 0.5
-  record slide "$(cpu "$pid" "$span")"
+  record slide "$(cpu "$pid" "$span")"; record slide_main "$(cat "$tmp/main_share")"
   wait "$slider"
   sleep 0.6
   tap Escape
   sleep 1
-  record prompt "$(cpu "$pid" "$span")"
+  record prompt "$(cpu "$pid" "$span")"; record prompt_main "$(cat "$tmp/main_share")"
   echo "run $run done"
   stop
 done
 
-row() { printf '| %-32s | %-26s | %-26s | %-8s |\n' "$1" "$2" "$3" "$4"; }
+row() { printf '| %-32s | %-26s | %-26s | %-8s | %-24s |\n' "$1" "$2" "$3" "$4" "${5-}"; }
 echo
-row "State" "ZEMK" "bare SDL2 window" "goal"
-row "---" "---" "---" "---"
-row "tank sliding, % of a core" "$(median <"$tmp/slide")" "$(median <"$tmp/bare_blit") (60 fps blit)" "<= 3"
-row "title with jingle, %" "$(median <"$tmp/title")" "" "<= 1.5"
-row "credits, %" "$(median <"$tmp/credits")" "$(median <"$tmp/bare_idle") (waiting)" "<= 0.2"
-row "skill selection, %" "$(median <"$tmp/skill")" "" "<= 0.2"
-row "play loop idle, %" "$(median <"$tmp/play")" "" "<= 0.2"
-row "quit prompt, %" "$(median <"$tmp/prompt")" "" "<= 0.2"
+row "State" "ZEMK" "bare SDL2 window" "goal" "ZEMK game thread alone"
+row "---" "---" "---" "---" "---"
+row "tank sliding, % of a core" "$(median <"$tmp/slide")" "$(median <"$tmp/bare_blit") (60 fps blit)" "<= 3" "$(median <"$tmp/slide_main")"
+row "title with jingle, %" "$(median <"$tmp/title")" "" "<= 1.5" "$(median <"$tmp/title_main")"
+row "credits, %" "$(median <"$tmp/credits")" "$(median <"$tmp/bare_idle") (waiting)" "<= 0.2" "$(median <"$tmp/credits_main")"
+row "  floor: audio device open, %" "" "$(median <"$tmp/bare_idle_audio") (waiting)" ""
+row "skill selection, %" "$(median <"$tmp/skill")" "" "<= 0.2" "$(median <"$tmp/skill_main")"
+row "play loop idle, %" "$(median <"$tmp/play")" "" "<= 0.2" "$(median <"$tmp/play_main")"
+row "quit prompt, %" "$(median <"$tmp/prompt")" "" "<= 0.2" "$(median <"$tmp/prompt_main")"
 row "start to mapped window, ms" "$(median <"$tmp/zemk_window")" "$(median <"$tmp/bare_window")" "<= 20"
 row "start to first picture, ms" "$(median <"$tmp/zemk_frame")" "$(median <"$tmp/bare_frame")" "<= 30"
 row "key to first slide step, ms" "$(median <"$tmp/to_slide")" "" "<= 2"
 row "key to next screen, ms" "$(cat "$tmp/to_skill" "$tmp/to_field" | median)" "" ""
 row "resident memory, MB" "$(median <"$tmp/rss")" "$(median <"$tmp/bare_rss")" "<= 12"
+row "  floor: audio device open, MB" "" "$(median <"$tmp/bare_audio_rss")" ""

@@ -2,6 +2,8 @@
 // size, made the way the game makes its window (window surface, no GPU renderer).
 //   bare_window idle   shows a blue picture and waits for events
 //   bare_window blit   redraws the whole picture 60 times a second
+//   bare_window ... audio  also keeps an audio device open as the game opens its
+//                          own (48 kHz mono, 1024 samples a callback), playing silence
 // Titled ZEMK, so the same probes find it. Ends when the window is closed.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -25,19 +27,40 @@ void Draw(SDL_Window* window, uint32_t frame) {
   SDL_UpdateWindowSurface(window);
 }
 
+// Silence, as the game's callback gives while nothing sounds.
+void Silence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+
+bool OpenAudio() {
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  want.callback = &Silence;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device == 0) return false;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool blit = argc > 1 && std::strcmp(argv[1], "blit") == 0;
+  const bool audio = argc > 2 && std::strcmp(argv[2], "audio") == 0;
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0)) != 0) {
     std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
     return 1;
   }
   SDL_Window* window =
       SDL_CreateWindow("ZEMK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
+    std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (audio && !OpenAudio()) {
     std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
     return 1;
   }
