@@ -207,14 +207,22 @@ export class Browser {
     return r.result.value;
   }
 
-  // Waits until the expression is true; throws after timeoutMs.
+  // Waits until the expression is true; throws after timeoutMs. An expression that
+  // throws counts as not yet true: while the page loads, document.body and the
+  // page's own objects may not be there.
   async until(expression, timeoutMs, what = expression) {
     const end = Date.now() + timeoutMs;
+    let lastError = null;
     while (Date.now() < end) {
-      if (await this.evaluate(expression)) return;
+      try {
+        if (await this.evaluate(expression)) return;
+        lastError = null;
+      } catch (error) {
+        lastError = error;
+      }
       await new Promise((r) => setTimeout(r, 20));
     }
-    throw new Error(`timed out waiting for ${what}`);
+    throw new Error(`timed out waiting for ${what}${lastError ? ` (${lastError.message})` : ''}`);
   }
 
   // A key press or release as a keyboard would send it.
