@@ -36,6 +36,8 @@
 #include "platform/machine/machine.h"
 #include "platform/pc.h"
 #include "sound/tone_driver.h"
+#include "tests/support/expected_field.h"
+#include "tests/support/field_setup.h"
 
 namespace play_test {
 
@@ -83,11 +85,6 @@ struct PlayResult {
 };
 
 // The pixel position of the tank on a cell.
-inline std::pair<int16_t, int16_t> TankPixels(uint8_t small_cells, int row, int col) {
-  if (small_cells == 0) return {static_cast<int16_t>(56 * col - 10), static_cast<int16_t>(56 * row - 42)};
-  return {static_cast<int16_t>(28 * col + 16), static_cast<int16_t>(28 * row - 15)};
-}
-
 inline Snap TakeSnap(uint64_t ms) {
   Snap s;
   s.ms = ms;
@@ -112,36 +109,17 @@ inline PlayResult RunPlay(const PlaySetup& setup) {
   scripted::ScriptedHost host(m, std::move(options));
   for (uint64_t ms : setup.snapshots)
     host.AddCapture(ms * scripted::NsPerMs, [&result, ms] { result.snaps.push_back(TakeSnap(ms)); });
-  const host::RunEnd end = host::RunProgram(
-      {ClearGlobalData,
-       [&] {
-         // What start-up does before the first field, the intro left out.
-         ClearGlobalData();
-         StartConsole();
-         SoundInit();
-         RegisterBGIdriver(EgaVgaDriverBlock.data);
-         for (const EmbeddedBlock* b : {&GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock, &TriplexFontBlock})
-           RegisterBGIfont(b->data);
-         InitGraph(GraphDriver, GraphMode, "");
-         BuildTankSprites();
-         SetBkColor(Red);
-         SmallCells = setup.small_cells;
-         ZoneMode = setup.zone_mode;
-         NewField();
-         if (setup.hand_laid) {
-           std::memset(Minefield, CellEmpty, sizeof Minefield);
-           for (auto [r, c] : setup.bombs) Cell(r, c) = CellBomb;
-         }
-         if (setup.tank) {
-           TankRow = static_cast<int16_t>(setup.tank->first);
-           TankCol = static_cast<int16_t>(setup.tank->second);
-           std::tie(TankX, TankY) = TankPixels(setup.small_cells, TankRow, TankCol);
-         }
-         result.field_ready_ns = m.Now();
-         EXPECT_LT(result.field_ready_ns, 50 * scripted::NsPerMs) << "the key script's times assume an early start";
-         PlayLoop();
-       }},
-      host);
+  // What start-up does before the first field, the intro left out.
+  auto play = [&] {
+    ClearGlobalData();
+    test::StartFieldWithoutIntro(setup.small_cells, setup.zone_mode);
+    if (setup.hand_laid) test::LayBombs(setup.bombs);
+    if (setup.tank) test::PutTankOn(*setup.tank);
+    result.field_ready_ns = m.Now();
+    EXPECT_LT(result.field_ready_ns, 50 * scripted::NsPerMs) << "the key script's times assume an early start";
+    PlayLoop();
+  };
+  const host::RunEnd end = host::RunProgram({ClearGlobalData, play}, host);
   if (end.exited) result.exit_code = end.exit_code;
   result.tones = host.Tones();
   result.last_screen = m.screen;

@@ -67,7 +67,7 @@ TEST_P(PlainMove, SlidesOneCellAndLeavesALightRedCell) {
   ASSERT_EQ(r.snaps.size(), 2u);
   const Snap& before = r.snaps[0];
   const Snap& after = r.snaps[1];
-  auto [x, y] = play_test::TankPixels(k.small_cells, k.to.first, k.to.second);
+  auto [x, y] = test::TankPixels(k.small_cells, k.to.first, k.to.second);
   EXPECT_EQ(after.tank_row, k.to.first) << Describe(after);
   EXPECT_EQ(after.tank_col, k.to.second) << Describe(after);
   EXPECT_EQ(after.tank_x, x);
@@ -145,7 +145,7 @@ TEST_P(EdgeHold, DoesNothing) {
   ASSERT_EQ(r.snaps.size(), 2u);
   EXPECT_EQ(play_test::TonesOn(r, static_cast<double>(r.field_ready_ns) / 1e6), 0);
   const Snap& after = r.snaps[1];
-  auto [x, y] = play_test::TankPixels(k.small_cells, k.tank.first, k.tank.second);
+  auto [x, y] = test::TankPixels(k.small_cells, k.tank.first, k.tank.second);
   EXPECT_EQ(after.tank_row, k.tank.first);
   EXPECT_EQ(after.tank_col, k.tank.second);
   EXPECT_EQ(after.tank_x, x);
@@ -287,7 +287,7 @@ TEST_P(BombStep, SlidesOntoTheBombAndExplodes) {
   PlayResult r = RunPlay(setup);
   ASSERT_EQ(r.snaps.size(), 1u);
   const Snap& s = r.snaps[0];
-  auto [x, y] = play_test::TankPixels(k.small_cells, k.bomb.first, k.bomb.second);
+  auto [x, y] = test::TankPixels(k.small_cells, k.bomb.first, k.bomb.second);
   EXPECT_EQ(s.tank_x, x);
   EXPECT_EQ(s.tank_y, y);
   EXPECT_EQ(s.tank_row, k.tank.first);

@@ -104,23 +104,20 @@ void RunCases(const std::vector<OutputCase>& cases, std::optional<uid_t> user = 
   }
 }
 
+// The arguments of a run that writes the first 100 ms of its tone log to `name`.
+std::vector<std::string> ToneLogTo(const char* name) { return {"--until", "100", "--tone-log", name}; }
+
 TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
-  const std::vector<std::string> log = {"--until", "100", "--tone-log"};
-  auto args = [&](const char* name) {
-    std::vector<std::string> a = log;
-    a.push_back(name);
-    return a;
-  };
   auto holds_log = [](const fs::path& path) { EXPECT_EQ(test::ReadFile(path), ToneLog()) << path; };
   int fifo = -1;  // both ends of the FIFO, held by the test: the program's open does not wait
   const std::vector<OutputCase> cases = {
-      {"a new file", nullptr, args("t.txt"), 0, "",
+      {"a new file", nullptr, ToneLogTo("t.txt"), 0, "",
        [&](const ReplayRun& run) {
          holds_log(run.Path("t.txt"));
          EXPECT_EQ(Lstat(run.Path("t.txt")).st_mode & 07777, 0666 & ~Umask());
        }},
       {"an existing file keeps its mode", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0600); },
-       args("t.txt"), 0, "",
+       ToneLogTo("t.txt"), 0, "",
        [&](const ReplayRun& run) {
          holds_log(run.Path("t.txt"));
          EXPECT_EQ(Lstat(run.Path("t.txt")).st_mode & 07777, 0600u);
@@ -130,7 +127,7 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          Write(d / "t.txt", OldContents);
          fs::create_hard_link(d / "t.txt", d / "other.txt");
        },
-       args("t.txt"), 0, "",
+       ToneLogTo("t.txt"), 0, "",
        [&](const ReplayRun& run) {
          holds_log(run.Path("other.txt"));
          EXPECT_EQ(Lstat(run.Path("t.txt")).st_nlink, 2u);
@@ -140,7 +137,7 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          Write(d / "target.txt", OldContents);
          fs::create_symlink("target.txt", d / "link.txt");
        },
-       args("link.txt"), 0, "",
+       ToneLogTo("link.txt"), 0, "",
        [&](const ReplayRun& run) {
          EXPECT_TRUE(S_ISLNK(Lstat(run.Path("link.txt")).st_mode));
          holds_log(run.Path("target.txt"));
@@ -150,7 +147,7 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          fs::create_directory(d / "sub");
          fs::create_symlink("sub/new.txt", d / "link.txt");
        },
-       args("link.txt"), 0, "",
+       ToneLogTo("link.txt"), 0, "",
        [&](const ReplayRun& run) {
          EXPECT_TRUE(S_ISLNK(Lstat(run.Path("link.txt")).st_mode));
          holds_log(run.Path("sub/new.txt"));
@@ -160,7 +157,7 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          mkfifo((d / "fifo").c_str(), 0666);
          fifo = open((d / "fifo").c_str(), O_RDWR | O_NONBLOCK);
        },
-       args("fifo"), 0, "",
+       ToneLogTo("fifo"), 0, "",
        [&](const ReplayRun& run) {
          EXPECT_TRUE(S_ISFIFO(Lstat(run.Path("fifo")).st_mode));
          std::string got(4096, '\0');
@@ -169,25 +166,19 @@ TEST(ReplayOutputs, FilesLinksAndDevicesAreWrittenWithoutBeingReplaced) {
          EXPECT_EQ(got, ToneLog());
          close(fifo);
        }},
-      {"our own standard output, linked as /dev/stdout is, is written to in turn", LinkToStandardOutput, args("stdout"),
-       0, "", WroteToStandardOutput},
+      {"our own standard output, linked as /dev/stdout is, is written to in turn", LinkToStandardOutput,
+       ToneLogTo("stdout"), 0, "", WroteToStandardOutput},
   };
   RunCases(cases);
 }
 
 TEST(ReplayOutputs, DevicesAreWrittenToAndStayDevices) {
   if (!IsRoot()) GTEST_SKIP() << "making device nodes needs root";
-  const std::vector<std::string> log = {"--until", "100", "--tone-log"};
-  auto args = [&](const char* name) {
-    std::vector<std::string> a = log;
-    a.push_back(name);
-    return a;
-  };
   const std::vector<OutputCase> cases = {
-      {"a device is written to", [](const fs::path& d) { MakeDevice(d / "null", 3); }, args("null"), 0, "",
+      {"a device is written to", [](const fs::path& d) { MakeDevice(d / "null", 3); }, ToneLogTo("null"), 0, "",
        [](const ReplayRun& run) { EXPECT_TRUE(S_ISCHR(Lstat(run.Path("null")).st_mode)); }},
       {"a full device is an error and stays a device", [](const fs::path& d) { MakeDevice(d / "full", 7); },
-       args("full"), 2, "cannot write \"full\": No space left on device",
+       ToneLogTo("full"), 2, "cannot write \"full\": No space left on device",
        [](const ReplayRun& run) {
          EXPECT_TRUE(S_ISCHR(Lstat(run.Path("full")).st_mode));
          EXPECT_EQ(run.out, "");  // no "stopped at" line after a failure
@@ -197,7 +188,7 @@ TEST(ReplayOutputs, DevicesAreWrittenToAndStayDevices) {
          MakeDevice(d / "null", 3);
          fs::create_symlink("null", d / "quiet");
        },
-       args("quiet"), 0, "",
+       ToneLogTo("quiet"), 0, "",
        [](const ReplayRun& run) {
          EXPECT_TRUE(S_ISCHR(Lstat(run.Path("null")).st_mode));
          EXPECT_TRUE(S_ISLNK(Lstat(run.Path("quiet")).st_mode));
@@ -210,26 +201,20 @@ TEST(ReplayOutputs, AnOrdinaryUserWritesDevicesAndFilesBeyondAFolderItCannotChan
   if (!IsRoot()) GTEST_SKIP() << "running as another user needs root";
   // The run's folder belongs to root and takes no new file from this user.
   const uid_t nobody = 65534;
-  const std::vector<std::string> log = {"--until", "100", "--tone-log"};
-  auto args = [&](const char* name) {
-    std::vector<std::string> a = log;
-    a.push_back(name);
-    return a;
-  };
   const std::vector<OutputCase> cases = {
-      {"a device", [](const fs::path& d) { MakeDevice(d / "null", 3); }, args("null"), 0, "",
+      {"a device", [](const fs::path& d) { MakeDevice(d / "null", 3); }, ToneLogTo("null"), 0, "",
        [](const ReplayRun& run) { EXPECT_TRUE(S_ISCHR(Lstat(run.Path("null")).st_mode)); }},
-      {"standard output", LinkToStandardOutput, args("stdout"), 0, "", WroteToStandardOutput},
+      {"standard output", LinkToStandardOutput, ToneLogTo("stdout"), 0, "", WroteToStandardOutput},
       {"a file it may write, rewritten in place", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0666); },
-       args("t.txt"), 0, "",
+       ToneLogTo("t.txt"), 0, "",
        [](const ReplayRun& run) {
          EXPECT_EQ(test::ReadFile(run.Path("t.txt")), ToneLog());
          EXPECT_EQ(Lstat(run.Path("t.txt")).st_uid, 0u);
        }},
-      {"a new file is refused", nullptr, args("t.txt"), 2, "cannot write \"t.txt\": Permission denied",
+      {"a new file is refused", nullptr, ToneLogTo("t.txt"), 2, "cannot write \"t.txt\": Permission denied",
        [](const ReplayRun& run) { EXPECT_EQ(run.Files(), std::vector<std::string>{"keys.txt"}); }},
       {"a file it may not write is refused", [](const fs::path& d) { Write(d / "t.txt", OldContents, 0644); },
-       args("t.txt"), 2, "cannot write \"t.txt\": Permission denied",
+       ToneLogTo("t.txt"), 2, "cannot write \"t.txt\": Permission denied",
        [](const ReplayRun& run) { EXPECT_EQ(test::ReadFile(run.Path("t.txt")), OldContents); }},
   };
   RunCases(cases, nobody);

@@ -8,23 +8,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "game/new_field.h"
 #include "game/play_loop.h"
 #include "game/state.h"
-#include "pictures/tank.h"
-#include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/pc.h"
-#include "sound/tone_driver.h"
+#include "tests/support/field_setup.h"
 
 namespace {
 
@@ -136,23 +132,9 @@ bool Await(const std::atomic<bool>& flag) {
 
 // The start of every field, the intro left out, with the board laid by hand.
 void PlayOn(std::pair<int, int> start, std::pair<int, int> bomb) {
-  StartConsole();
-  SoundInit();
-  RegisterBGIdriver(EgaVgaDriverBlock.data);
-  for (const EmbeddedBlock* b : {&GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock, &TriplexFontBlock})
-    RegisterBGIfont(b->data);
-  InitGraph(GraphDriver, GraphMode, "");
-  BuildTankSprites();
-  SetBkColor(Red);
-  SmallCells = 0;
-  ZoneMode = 'N';
-  NewField();
-  std::memset(Minefield, CellEmpty, sizeof Minefield);
-  Cell(bomb.first, bomb.second) = CellBomb;
-  TankRow = static_cast<int16_t>(start.first);
-  TankCol = static_cast<int16_t>(start.second);
-  TankX = static_cast<int16_t>(56 * start.second - 10);
-  TankY = static_cast<int16_t>(56 * start.first - 42);
+  test::StartFieldWithoutIntro(0, 'N');
+  test::LayBombs({bomb});
+  test::PutTankOn(start);
   PlayLoop();
 }
 

@@ -3,25 +3,21 @@
 // reading order on a background that flickers through many colors.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/new_field.h"
 #include "game/state.h"
 #include "game/victory.h"
 #include "pictures/bomb.h"
-#include "pictures/tank.h"
-#include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/pc.h"
-#include "sound/tone_driver.h"
+#include "tests/support/field_setup.h"
 
 namespace {
 
@@ -93,19 +89,8 @@ class WatchingFrontend final : public host::Frontend {
 
 // A large-board field with the bombs laid by hand, the tank on the exit, and the victory.
 void WinOnTheLargeBoard() {
-  StartConsole();
-  SoundInit();
-  RegisterBGIdriver(EgaVgaDriverBlock.data);
-  for (const EmbeddedBlock* b : {&GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock, &TriplexFontBlock})
-    RegisterBGIfont(b->data);
-  InitGraph(GraphDriver, GraphMode, "");
-  BuildTankSprites();
-  SetBkColor(Red);
-  SmallCells = 0;
-  ZoneMode = 'N';
-  NewField();
-  std::memset(Minefield, CellEmpty, sizeof Minefield);
-  for (Cell2 c : Bombs()) Cell(c.first, c.second) = CellBomb;
+  test::StartFieldWithoutIntro(0, 'N');
+  test::LayBombs(Bombs());
   PrizeShown = true;
   SetTextStyle(DefaultFont, 0, 2);
   RandomSeed = 20261224;

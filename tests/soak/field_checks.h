@@ -13,16 +13,12 @@
 
 #include "game/state.h"
 #include "platform/machine/frame_buffer.h"
+#include "tests/support/expected_field.h"
 
 namespace drive {
 
 inline std::pair<int, int> StartCell(int small_cells) {
   return small_cells == 0 ? std::pair{7, 10} : std::pair{14, 20};
-}
-
-inline std::pair<int, int> TankPixelsOf(int small_cells, int row, int col) {
-  if (small_cells == 0) return {56 * col - 10, 56 * row - 42};
-  return {28 * col + 16, 28 * row - 15};
 }
 
 // Bombs next to a cell of a grid as the play loop counts them: below, above (not
@@ -77,7 +73,7 @@ inline void CheckLaidField(uint64_t now_ns, Faults& faults) {
   auto [start_row, start_col] = StartCell(SmallCells);
   if (TankRow != start_row || TankCol != start_col)
     faults.Add(at + "new field with the tank on " + std::to_string(TankRow) + "," + std::to_string(TankCol));
-  auto [sx, sy] = TankPixelsOf(SmallCells, start_row, start_col);
+  auto [sx, sy] = test::TankPixels(SmallCells, start_row, start_col);
   if (TankX != sx || TankY != sy)
     faults.Add(at + "new field with the tank at pixels " + std::to_string(TankX) + "," + std::to_string(TankY));
   const int draws = SmallCells == 0 ? 2 : 5;
@@ -129,7 +125,7 @@ class PassChecker {
       faults.Add(at + "tank off the board on " + std::to_string(TankRow) + "," + std::to_string(TankCol));
       return;
     }
-    auto [x, y] = TankPixelsOf(SmallCells, TankRow, TankCol);
+    auto [x, y] = test::TankPixels(SmallCells, TankRow, TankCol);
     if (TankX != x || TankY != y)
       faults.Add(at + "tank on " + std::to_string(TankRow) + "," + std::to_string(TankCol) + " at pixels " +
                  std::to_string(TankX) + "," + std::to_string(TankY) + ", its cell is at " + std::to_string(x) + "," +

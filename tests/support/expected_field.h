@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "platform/machine/machine.h"
 
@@ -18,6 +19,12 @@ using FieldGrid = std::array<std::array<int, 23>, 17>;
 inline uint32_t SeedFromClock(const machine::TimeOfDay& t) {
   return static_cast<uint32_t>(t.minute) | static_cast<uint32_t>(t.hour) << 8 |
          static_cast<uint32_t>(t.hundredths) << 16 | static_cast<uint32_t>(t.second) << 24;
+}
+
+// The pixels the tank stands at on a cell (its image's top-left corner).
+inline std::pair<int, int> TankPixels(int small_cells, int row, int col) {
+  if (small_cells == 0) return {56 * col - 10, 56 * row - 42};
+  return {28 * col + 16, 28 * row - 15};
 }
 
 // The field as laid, before the play loop's first pass: the start cell holds 1

@@ -3,23 +3,19 @@
 // sleeps while the game only polls, and what the canvas shows.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/new_field.h"
 #include "game/play_loop.h"
 #include "game/startup.h"
 #include "game/state.h"
-#include "pictures/tank.h"
-#include "platform/bgi_blocks.h"
 #include "platform/graph.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_web/page_frontend.h"
 #include "platform/pc.h"
-#include "sound/tone_driver.h"
+#include "tests/support/field_setup.h"
 #include "tests/web_host/fake_page.h"
 
 namespace {
@@ -56,22 +52,9 @@ PlayOutcome PlayOnPage(FakePage& page, const std::vector<std::pair<int, int>>& b
   try {
     host::Session session({ClearGlobalData, {}}, live);
     session.Run([&] {
-      StartConsole();
-      SoundInit();
-      RegisterBGIdriver(EgaVgaDriverBlock.data);
-      for (const EmbeddedBlock* b : {&GothicFontBlock, &SansSerifFontBlock, &SmallFontBlock, &TriplexFontBlock})
-        RegisterBGIfont(b->data);
-      InitGraph(GraphDriver, GraphMode, "");
-      BuildTankSprites();
-      SetBkColor(4);
-      ZoneMode = 'N';
-      NewField();
-      std::memset(Minefield, CellEmpty, sizeof Minefield);
-      for (auto [r, c] : bombs) Cell(r, c) = CellBomb;
-      TankRow = static_cast<int16_t>(tank.first);
-      TankCol = static_cast<int16_t>(tank.second);
-      TankX = static_cast<int16_t>(56 * tank.second - 10);
-      TankY = static_cast<int16_t>(56 * tank.first - 42);
+      test::StartFieldWithoutIntro(0, 'N');
+      test::LayBombs(bombs);
+      test::PutTankOn(tank);
       script(front, page.now_ns);
       PlayLoop();
     });
