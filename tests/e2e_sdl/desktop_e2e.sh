@@ -21,21 +21,11 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-die() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 # The standard EGA/VGA colors: every pixel the window shows must be one of them.
 palette="000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF"
 
 . "$(dirname "$0")/game_process.sh"
-shot() { import -window "$1" "$2" 2>/dev/null; }
 # Waits up to $2 seconds until the window's most frequent color is one of $3...
 wait_dominant() {
   local window=$1 deadline=$((SECONDS + $2))

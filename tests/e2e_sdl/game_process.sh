@@ -1,5 +1,19 @@
-# Shell helpers shared by the desktop tests (sourced): the game's process and its screenshots.
-# Expect $zemk_pid to hold the running game's process id.
+# Shell helpers shared by the desktop tests (sourced): failures, the game's process and
+# its screenshots. Expect $zemk_pid to hold the running game's process id.
+
+# fail counts a failure and the test goes on; die ends the test at once, the game with it.
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+die() {
+  echo "FAIL: $*"
+  [ -n "${zemk_pid:-}" ] && kill -9 "$zemk_pid" 2>/dev/null
+  exit 1
+}
+# A screenshot of window $1 into the PNG $2.
+shot() { import -window "$1" "$2" 2>/dev/null; }
 
 # The colors of a PNG, most frequent first, as upper-case RRGGBB.
 colors() {

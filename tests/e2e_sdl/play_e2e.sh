@@ -25,15 +25,6 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-die() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 . "$(dirname "$0")/game_process.sh"
 shot() { import -window "$window" "$1" 2>/dev/null; }

@@ -16,17 +16,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 wine_session x
 
 zemk_pid=
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-die() {
-  echo "FAIL: $*"
-  [ -n "$zemk_pid" ] && kill -9 "$zemk_pid" 2>/dev/null
-  exit 1
-}
-shot() { import -window "$1" "$2" 2>/dev/null; }
 size() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 # Waits up to $2 seconds until the window's most frequent color is $3.
 wait_dominant() {
