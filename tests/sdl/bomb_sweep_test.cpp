@@ -20,6 +20,7 @@
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/pc.h"
+#include "tests/sdl/dummy_desktop.h"
 #include "tests/support/field_setup.h"
 
 namespace {
@@ -141,11 +142,8 @@ void PlayOn(std::pair<int, int> start, std::pair<int, int> bomb) {
 class BombSweepTest : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
-    sdl_host::Options options;
-    options.audio = false;
-    desktop_ = sdl_host::SdlHost::Open(machine::TheMachine(), options, error);
+    desktop_ = sdl_test::OpenDummyDesktop(error);
     if (desktop_ == nullptr) GTEST_SKIP() << "no dummy video driver: " << error;
   }
 

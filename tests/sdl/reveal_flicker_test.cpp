@@ -17,6 +17,7 @@
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/pc.h"
+#include "tests/sdl/dummy_desktop.h"
 #include "tests/support/field_setup.h"
 
 namespace {
@@ -98,11 +99,8 @@ void WinOnTheLargeBoard() {
 }
 
 TEST(RevealOnTheDesktop, BombsAppearInOrderWhileTheBackgroundFlickers) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::string error;
-  sdl_host::Options options;
-  options.audio = false;
-  std::unique_ptr<sdl_host::SdlHost> desktop = sdl_host::SdlHost::Open(machine::TheMachine(), options, error);
+  std::unique_ptr<sdl_host::SdlHost> desktop = sdl_test::OpenDummyDesktop(error);
   if (desktop == nullptr) GTEST_SKIP() << "no dummy video driver: " << error;
   WatchingFrontend watching(desktop->frontend());
   host::RealTimeHost real(machine::TheMachine(), watching);

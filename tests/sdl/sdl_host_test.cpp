@@ -1,6 +1,7 @@
 // The desktop host in process, on SDL's dummy video driver: events pushed into
 // SDL's queue, the window surface read back.
 #include "platform/host_sdl/sdl_host.h"
+#include "tests/sdl/dummy_desktop.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -23,11 +24,8 @@ constexpr uint64_t Ms = 1'000'000;
 class SdlHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
-    sdl_host::Options options;
-    options.audio = false;
-    host_ = sdl_host::SdlHost::Open(M(), options, error);
+    host_ = sdl_test::OpenDummyDesktop(error);
     if (host_ == nullptr) GTEST_SKIP() << "no dummy video driver: " << error;
     session_ = std::make_unique<host::Session>(host::Program{}, host_->host());
   }
