@@ -14,26 +14,15 @@ void CpuRelax() {
 
 }  // namespace
 
-bool IdleWatch::Poll(uint64_t activity) {
-  if (!seen_ || activity != last_activity_) {
-    seen_ = true;
-    last_activity_ = activity;
-    idle_polls_ = 0;
+bool IdleWatch::UnchangedRun::Step(uint64_t activity, int needed) {
+  if (!seen || activity != last) {
+    seen = true;
+    last = activity;
+    unchanged = 0;
     return false;
   }
-  if (idle_polls_ < IdlePolls) ++idle_polls_;
-  return idle_polls_ >= IdlePolls;
-}
-
-bool IdleWatch::Pass(uint64_t activity) {
-  if (!pass_seen_ || activity != pass_activity_) {
-    pass_seen_ = true;
-    pass_activity_ = activity;
-    idle_passes_ = 0;
-    return false;
-  }
-  if (idle_passes_ < IdlePasses) ++idle_passes_;
-  return idle_passes_ >= IdlePasses;
+  if (unchanged < needed) ++unchanged;
+  return unchanged >= needed;
 }
 
 RealTimeHost::RealTimeHost(machine::Machine& machine, Frontend& frontend) : m_(machine), front_(frontend) {}

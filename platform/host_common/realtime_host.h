@@ -55,22 +55,26 @@ class IdleWatch {
   static constexpr int IdlePasses = 2;
 
   // A look with the activity counter at this value; true when the game only polls.
-  bool Poll(uint64_t activity);
+  bool Poll(uint64_t activity) { return polls_.Step(activity, IdlePolls); }
   // A pass of the play loop begins; true when the last passes changed nothing.
-  bool Pass(uint64_t activity);
+  bool Pass(uint64_t activity) { return passes_.Step(activity, IdlePasses); }
   // A wait means the game is doing something timed, not just polling.
   void Waited() {
-    idle_polls_ = 0;
-    idle_passes_ = 0;
+    polls_.unchanged = 0;
+    passes_.unchanged = 0;
   }
 
  private:
-  uint64_t last_activity_ = 0;
-  bool seen_ = false;
-  int idle_polls_ = 0;
-  int idle_passes_ = 0;
-  uint64_t pass_activity_ = 0;
-  bool pass_seen_ = false;
+  // How many times in a row the counter was found unchanged.
+  struct UnchangedRun {
+    uint64_t last = 0;
+    bool seen = false;
+    int unchanged = 0;
+    // True once the counter has stayed at `activity` `needed` times running.
+    bool Step(uint64_t activity, int needed);
+  };
+  UnchangedRun polls_;
+  UnchangedRun passes_;
 };
 
 class RealTimeHost final : public machine::Host, private InputSink {
