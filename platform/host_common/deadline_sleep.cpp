@@ -22,12 +22,6 @@ uint64_t MonotonicNs() {
 
 namespace {
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 #if defined(_WIN32)
 // A high-resolution waitable timer where the system has them (Windows 10 1803 on),
 // otherwise Sleep with the timer resolution raised to a millisecond.
@@ -88,15 +82,30 @@ void WakeMargin::Observe(uint64_t asked_ns, uint64_t woke_ns) {
     margin_ns_ -= (margin_ns_ - target) / 4;
 }
 
-void SleepAndSpinUntil(uint64_t deadline_ns, WakeMargin& margin) {
-  const uint64_t now = MonotonicNs();
-  if (now >= deadline_ns) return;
-  if (deadline_ns - now > margin.Ns()) {
-    const uint64_t asked = deadline_ns - margin.Ns();
-    SleepUntil(asked);
-    margin.Observe(asked, MonotonicNs());
-  }
-  while (MonotonicNs() < deadline_ns) CpuRelax();
+namespace {
+
+int64_t SystemNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+SteadyClock::SteadyClock() : origin_ns_(SystemNow()) {}
+
+uint64_t SteadyClock::NowNs() { return Reading(SystemNow() - origin_ns_); }
+
+uint64_t SteadyClock::Reading(int64_t raw_ns) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (raw_ns < last_raw_ns_) offset_ns_ += last_raw_ns_ - raw_ns;
+  last_raw_ns_ = raw_ns;
+  return static_cast<uint64_t>(raw_ns + offset_ns_);
+}
+
+uint64_t SteadyClock::SystemNs(uint64_t ns) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const int64_t system = origin_ns_ + static_cast<int64_t>(ns) - offset_ns_;
+  return system < 0 ? 0 : static_cast<uint64_t>(system);
 }
 
 }  // namespace host

@@ -3,8 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 namespace host {
+
+// Lets a spinning core breathe (and a sibling hyper-thread run).
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 // Nanoseconds of the monotonic clock (steady_clock) since an arbitrary start.
 uint64_t MonotonicNs();
@@ -33,8 +41,40 @@ class WakeMargin {
   uint64_t margin_ns_ = StartNs;
 };
 
-// Sleeps until the deadline and spins the last part: returns at the deadline or
-// within a few microseconds after it, never before.
-void SleepAndSpinUntil(uint64_t deadline_ns, WakeMargin& margin);
+// Sleeps until the clock reaches the deadline and spins the last part: returns at
+// the deadline or within a few microseconds after it, never before. `clock` has
+// NowNs() and SleepUntil(deadline_ns), in its own time.
+template <class Clock>
+void SleepAndSpinUntil(Clock& clock, uint64_t deadline_ns, WakeMargin& margin) {
+  const uint64_t now = clock.NowNs();
+  if (now >= deadline_ns) return;
+  if (deadline_ns - now > margin.Ns()) {
+    const uint64_t asked = deadline_ns - margin.Ns();
+    clock.SleepUntil(asked);
+    margin.Observe(asked, clock.NowNs());
+  }
+  while (clock.NowNs() < deadline_ns) CpuRelax();
+}
+
+// Nanoseconds since the clock was made, on the system's monotonic clock, never
+// going back: should that clock ever step back, the step counts as no time at all,
+// so that nothing waits for the lost time to come round again and no reading wraps.
+// Safe to read from any thread.
+class SteadyClock {
+ public:
+  SteadyClock();
+  uint64_t NowNs();
+  // The reading of MonotonicNs() at which NowNs() reaches ns, for the system's sleeps.
+  uint64_t SystemNs(uint64_t ns);
+  // NowNs() for a reading of the system clock `raw_ns` after the origin (negative
+  // when that clock went back past it).
+  uint64_t Reading(int64_t raw_ns);
+
+ private:
+  const int64_t origin_ns_;
+  std::mutex mutex_;
+  int64_t last_raw_ns_ = 0;
+  int64_t offset_ns_ = 0;  // the steps back so far
+};
 
 }  // namespace host

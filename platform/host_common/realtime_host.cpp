@@ -4,16 +4,6 @@
 
 namespace host {
 
-namespace {
-
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
 bool IdleWatch::UnchangedRun::Step(uint64_t activity, int needed) {
   if (!seen || activity != last) {
     seen = true;

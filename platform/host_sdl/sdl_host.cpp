@@ -47,7 +47,7 @@ host::KeyInput KeyInputOf(const SDL_KeyboardEvent& key) {
 
 class SdlHost::Frontend final : public host::Frontend {
  public:
-  Frontend() : origin_(std::chrono::steady_clock::now()) {}
+  Frontend() = default;
 
   ~Frontend() override {
     audio_.reset();
@@ -66,13 +66,10 @@ class SdlHost::Frontend final : public host::Frontend {
   void PrepareAudio(machine::Machine& m);
   SDL_Window* Window() const { return window_; }
 
-  uint64_t NowNs() override {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin_).count());
-  }
+  uint64_t NowNs() override { return clock_.NowNs(); }
   void PumpEvents(host::InputSink& sink) override;
   void WaitEvents(uint64_t deadline_ns) override;
-  void SleepUntil(uint64_t deadline_ns) override { host::SleepUntil(SteadyNs(deadline_ns)); }
+  void SleepUntil(uint64_t deadline_ns) override { host::SleepUntil(clock_.SystemNs(deadline_ns)); }
   void Present(const machine::FrameBuffer& screen) override;
   bool NeedsRedraw() override { return full_redraw_; }
   uint64_t FrameNs() override { return frame_ns_; }
@@ -81,18 +78,13 @@ class SdlHost::Frontend final : public host::Frontend {
   void Console(std::string_view line) override;
 
  private:
-  // Our clock counts from the host's opening; the system's deadline sleep takes steady_clock time.
-  uint64_t SteadyNs(uint64_t ns) const {
-    return ns + static_cast<uint64_t>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(origin_.time_since_epoch()).count());
-  }
   void Handle(const SDL_Event& ev, host::InputSink& sink);
   void PresentThroughStaging(const machine::FrameBuffer& screen, SDL_Surface* surface, const host::Viewport& vp,
                              const host::ShownScreen::Rows& rows, bool full);
 
   void OpenAudio();
 
-  const std::chrono::steady_clock::time_point origin_;
+  host::SteadyClock clock_;  // counts from the host's opening; read by the audio thread too
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
   std::optional<SdlAudio> audio_;
@@ -147,7 +139,7 @@ void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
   // SDL waits in whole milliseconds; the rest of the time is slept precisely.
   const auto ms = static_cast<int>((deadline_ns - now) / host::Millisecond);
   if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) != 0) return;
-  host::SleepUntil(SteadyNs(deadline_ns));
+  host::SleepUntil(clock_.SystemNs(deadline_ns));
 #endif
 }
 
