@@ -22,6 +22,8 @@ struct KeyInput {
   bool repeat = false;  // the system's own auto-repeat of a key already down
   bool ctrl = false;    // modifiers held at the event
   bool alt = false;
+  // When the key went, on the front end's clock, where it knows; 0: when it was pumped.
+  uint64_t at_ns = 0;
 };
 
 // What a key event means for the machine.

@@ -1,6 +1,7 @@
 #include "platform/host_common/realtime_host.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace host {
 
@@ -45,11 +46,30 @@ void RealTimeHost::Pump(uint64_t now) {
   front_.PumpEvents(*this);
 }
 
+// An event is stamped with the moment it happened where the front end knows it,
+// otherwise with the pump that found it (within a service period of its arrival,
+// or woken by it). The keyboard's own repeat runs from that moment, as a PC
+// keyboard's runs from the press.
 void RealTimeHost::Key(const KeyInput& input) {
+  const uint64_t at =
+      std::max(last_key_at_ns_, input.at_ns != 0 ? std::min(input.at_ns, last_pump_ns_) : last_pump_ns_);
+  last_key_at_ns_ = at;
   const KeyAction action = router_.Route(input);
   switch (action.kind) {
-    case KeyAction::Key: keys_.push_back({action.down ? PendingKey::Press : PendingKey::Release, action.key}); break;
-    case KeyAction::CtrlBreak: keys_.push_back({PendingKey::Break, {}}); break;
+    case KeyAction::Key:
+      if (at > 0) QueueRepeat(at - 1);  // a repeat due by the same moment loses to the key event
+      if (action.down) {
+        typematic_.Pressed(action.key, at);
+        keys_.push_back({PendingKey::Press, action.key});
+      } else {
+        typematic_.Released(action.key);
+        keys_.push_back({PendingKey::Release, action.key});
+      }
+      break;
+    case KeyAction::CtrlBreak:
+      typematic_.Stop();
+      keys_.push_back({PendingKey::Break, {}});
+      break;
     case KeyAction::ToggleFullscreen: front_.ToggleFullscreen(); break;
     case KeyAction::None: break;
   }
@@ -58,6 +78,7 @@ void RealTimeHost::Key(const KeyInput& input) {
 void RealTimeHost::FocusLost() {
   // No key stays down while the window cannot hear its release.
   router_.Reset();
+  typematic_.Stop();
   keys_.push_back({PendingKey::ReleaseAll, {}});
 }
 
@@ -67,31 +88,37 @@ void RealTimeHost::CheckQuit() const {
   if (quit_) throw machine::ProgramExit{255};  // the window was closed
 }
 
+void RealTimeHost::QueueRepeat(uint64_t now) {
+  if (const std::optional<machine::KeyCode> key = typematic_.TakeDue(now)) keys_.push_back({PendingKey::Repeat, *key});
+}
+
 void RealTimeHost::DeliverKeys(uint64_t now) {
+  QueueRepeat(last_pump_ns_);  // the keys are known to be down up to the last pump
   while (!keys_.empty() && now >= next_key_ns_) {
     const PendingKey k = keys_.front();
     keys_.pop_front();
     switch (k.kind) {
-      case PendingKey::Press:
-        m_.keyboard.KeyDown(k.key);
-        typematic_.Pressed(k.key, m_.Now());
-        break;
-      case PendingKey::Release:
-        m_.keyboard.KeyUp(k.key);
-        typematic_.Released(k.key);
-        break;
-      case PendingKey::Break:
-        m_.keyboard.CtrlBreak();
-        typematic_.Stop();
-        break;
-      case PendingKey::ReleaseAll:
-        m_.keyboard.ReleaseAll();
-        typematic_.Stop();
-        break;
+      case PendingKey::Press: m_.keyboard.KeyDown(k.key); break;
+      case PendingKey::Repeat: m_.keyboard.KeyDown(k.key, true); break;
+      case PendingKey::Release: m_.keyboard.KeyUp(k.key); break;
+      case PendingKey::Break: m_.keyboard.CtrlBreak(); break;
+      case PendingKey::ReleaseAll: m_.keyboard.ReleaseAll(); break;
     }
     next_key_ns_ = now + KeySpacingNs;
   }
-  if (typematic_.NextNs() <= m_.Now()) typematic_.Fire(m_.keyboard);
+}
+
+uint64_t RealTimeHost::Service(bool keys_may_go) {
+  const uint64_t now = front_.NowNs();
+  m_.AdvanceTo(now);
+  // A repeat falling due is sent only once the events up to then are in: its key may have gone up.
+  if (!pumped_ || now >= last_pump_ns_ + ServiceNs || now >= typematic_.NextNs()) Pump(now);
+  // Keys pressed while the screen still shows the program's drawing came, on the
+  // PC, while it drew: they wait until the picture has caught up.
+  if (keys_may_go && !ShownBehind()) DeliverKeys(now);
+  MaybePresent(now);
+  CheckQuit();
+  return now;
 }
 
 // Nothing is shown before the program first draws: the window is black until then,
@@ -120,93 +147,79 @@ void RealTimeHost::PresentNow() {
   if (NeedsPresent()) Present(front_.NowNs());
 }
 
-uint64_t RealTimeHost::NextDue(bool keys_may_go) {
+// Machine time is wall time here, so the history's times and the keys' are comparable.
+uint64_t RealTimeHost::NextDue() {
   uint64_t due = UINT64_MAX;
   if (NeedsPresent()) due = presented_once_ ? last_present_ns_ + front_.FrameNs() : 0;
-  // A history playing back shows its next picture then (machine time is wall time here).
   due = std::min(due, m_.history.NextChangeAfter(m_.screen, m_.Now()));
-  if (keys_may_go) {
+  if (!ShownBehind()) {
     if (!keys_.empty()) due = std::min(due, next_key_ns_);
-    due = std::min(due, typematic_.NextNs());  // machine time is wall time here
+    due = std::min(due, typematic_.NextNs());
   }
   return due;
 }
 
-void RealTimeHost::Sleep() {
-  const uint64_t now = front_.NowNs();
-  const uint64_t due = NextDue(true);
-  if (due > now) front_.WaitEvents(due);
-  const uint64_t woke = front_.NowNs();
-  Pump(woke);
-  m_.AdvanceTo(woke);
-  MaybePresent(woke);
+void RealTimeHost::AwaitEvents(uint64_t until_ns) {
+  if (until_ns > front_.NowNs()) front_.WaitEvents(until_ns);
+  Pump(front_.NowNs());
 }
 
-void RealTimeHost::OnPoll(uint64_t) {
-  const uint64_t now = front_.NowNs();
-  m_.AdvanceTo(now);
-  gate_.Polled();
-  if (!pumped_ || now >= last_pump_ns_ + ServiceNs) Pump(now);
-  const bool keys_may_go = !gate_.InPass();
-  if (keys_may_go) DeliverKeys(now);
-  MaybePresent(now);
-  CheckQuit();
-  // Outside the play loop the game may sleep at any look: the key that wakes it is
-  // handed to the next look, not to this one.
-  if (keys_may_go && idle_.Poll(m_.Activity())) {
-    Sleep();
-    CheckQuit();
+void RealTimeHost::Sleep() {
+  AwaitEvents(NextDue());
+  Service(false);
+}
+
+void RealTimeHost::CatchUp() {
+  while (ShownBehind()) {
+    Service(false);
+    if (ShownBehind()) AwaitEvents(NextDue());
   }
 }
 
+void RealTimeHost::OnPoll(uint64_t) {
+  gate_.Polled();
+  const bool keys_may_go = !gate_.InPass();
+  if (!keys_may_go) {
+    Service(false);
+    return;
+  }
+  // The program's first look after drawing in an instant comes, as on the PC, once
+  // the drawing has been seen.
+  CatchUp();
+  Service(true);
+  // Outside the play loop the game may sleep at any look: the key that wakes it is
+  // handed to the next look, not to this one.
+  if (idle_.Poll(m_.Activity())) Sleep();
+}
+
 void RealTimeHost::LoopPass() {
-  uint64_t now = front_.NowNs();
-  m_.AdvanceTo(now);
   gate_.PassBegins();
-  if (!pumped_ || now >= last_pump_ns_ + ServiceNs) Pump(now);
-  DeliverKeys(now);
-  MaybePresent(now);
-  CheckQuit();
+  CatchUp();
+  Service(true);
   // The play loop sleeps only here, at the start of a pass, and the keys that came
   // meanwhile reach the keyboard before the pass looks at it.
   if (idle_.Pass(m_.Activity())) {
     Sleep();
-    now = front_.NowNs();
-    DeliverKeys(now);
-    MaybePresent(now);
-    CheckQuit();
+    Service(true);
   }
 }
 
+// Every wait sleeps until the next thing due (an event, a key, a frame) and ends
+// precisely: its last part is slept to just before the end and spun.
 void RealTimeHost::Wait(uint64_t ns) {
   idle_.Waited();
-  CheckQuit();
+  CatchUp();  // on the PC the wait began once the drawing was done
   const uint64_t target = std::max(m_.Now(), front_.NowNs()) + ns;
   for (;;) {
-    uint64_t now = front_.NowNs();
+    const uint64_t now = Service(true);  // a key that arrives during a wait is seen at the next look
     if (now >= target) break;
-    if (!pumped_ || now >= last_pump_ns_ + ServiceNs) Pump(now);
-    DeliverKeys(now);  // a key that arrives during a wait is seen at the next look
-    MaybePresent(now);
-    CheckQuit();
-    now = front_.NowNs();
-    if (now >= target) break;
-    const uint64_t due = NextDue(true);
-    if (target - now > ShortWaitNs) {
-      // Asleep until an event or something due, the precise tail left for the end.
-      if (due > now) front_.WaitEvents(std::min(due, target - PreciseTailNs));
-      Pump(front_.NowNs());
-    } else if (due < target && target - now > PreciseTailNs) {
-      // A frame or a key falls due before the tail.
+    const uint64_t due = std::min(NextDue(), target);
+    if (target - now > PreciseTailNs) {
+      AwaitEvents(std::min(due, target - PreciseTailNs));
+    } else if (due < target) {
       if (due > now) front_.SleepUntil(due);
     } else {
-      // The tail: sleep to just before the end, learnt from how late sleeps wake, then spin.
-      if (target - now > margin_.Ns()) {
-        const uint64_t asked = target - margin_.Ns();
-        front_.SleepUntil(asked);
-        margin_.Observe(asked, front_.NowNs());
-      }
-      while (front_.NowNs() < target) CpuRelax();
+      SleepAndSpinUntil(front_, target, margin_);
       break;
     }
   }

@@ -85,10 +85,8 @@ class RealTimeHost final : public machine::Host, private InputSink {
   static constexpr uint64_t KeySpacingNs = 2 * Millisecond;
   // Events are handled at most this often while the game polls or waits.
   static constexpr uint64_t ServiceNs = Millisecond;
-  // The last part of a wait is slept without waking for events, to end it precisely;
-  // a wait no longer than ShortWaitNs (a slide step) is all tail.
+  // The last part of a wait is slept without waking for events, to end it precisely.
   static constexpr uint64_t PreciseTailNs = 2 * Millisecond;
-  static constexpr uint64_t ShortWaitNs = 8 * Millisecond;
   // Machine time catches up with the wall clock at least this often while the game
   // talks to the ports (a tone start is 430 accesses within microseconds, each of
   // which moves machine time on by itself).
@@ -114,7 +112,7 @@ class RealTimeHost final : public machine::Host, private InputSink {
 
  private:
   struct PendingKey {
-    enum Kind { Press, Release, Break, ReleaseAll };
+    enum Kind { Press, Repeat, Release, Break, ReleaseAll };
     Kind kind = Press;
     machine::KeyCode key{};
   };
@@ -124,29 +122,42 @@ class RealTimeHost final : public machine::Host, private InputSink {
   void FocusLost() override;
   void Quit() override;
 
+  // What every look and every wait does first: brings machine time up to the wall
+  // clock, handles the events that came, hands waiting keys to the keyboard when
+  // `keys_may_go`, shows a changed screen when a frame is due, and ends the program
+  // when the window was closed. Returns the wall time.
+  uint64_t Service(bool keys_may_go);
   void Pump(uint64_t now);
+  // Puts the repeat of a held key that fell due by `now` in line with the other keys.
+  void QueueRepeat(uint64_t now);
   void DeliverKeys(uint64_t now);
   // What a viewer sees now.
   const machine::FrameBuffer& Shown() { return m_.Shown(m_.Now()); }
+  // The screen shown still plays pictures of what the program drew in an instant.
+  bool ShownBehind() const { return m_.history.NextChangeAfter(m_.screen, m_.Now()) != UINT64_MAX; }
   bool NeedsPresent();
   void MaybePresent(uint64_t now);
   void Present(uint64_t now);
   // The earliest wall time at which something is due without a new event.
-  uint64_t NextDue(bool keys_may_go);
+  uint64_t NextDue();
+  // Sleeps until an event may have come or the time given, then takes the events in.
+  void AwaitEvents(uint64_t until_ns);
   // The game only polls: sleep until an event arrives or something is due.
   void Sleep();
+  // Holds the program until the screen shown has caught up with what it drew.
+  void CatchUp();
   void CheckQuit() const;
 
   machine::Machine& m_;
   Frontend& front_;
   KeyRouter router_;
-  Typematic typematic_;
+  Typematic typematic_;  // on the wall clock: the keyboard repeats from the real press
   KeyGate gate_;
   IdleWatch idle_;
   WakeMargin margin_;
   std::deque<PendingKey> keys_;
   uint64_t next_key_ns_ = 0;
-  bool slept_ = false;  // the look that slept must not see keys from its sleep
+  uint64_t last_key_at_ns_ = 0;  // when the last key event happened
   bool quit_ = false;
   bool in_due_ = false;
   uint64_t last_pump_ns_ = 0;

@@ -30,7 +30,15 @@ class FakeFrontend : public host::Frontend {
     KeyInput key;
   };
 
-  uint64_t NowNs() override { return now_ += TickNs; }
+  uint64_t NowNs() override {
+    ++clock_reads;
+    now_ += TickNs;
+    if (watched != nullptr && watched->Events() != watched_events) {
+      watched_events = watched->Events();
+      deliveries.push_back({now_, watched->LastByte()});
+    }
+    return now_;
+  }
   void PumpEvents(host::InputSink& sink) override {
     while (!events.empty() && events.front().at_ns <= now_) {
       sink.Key(events.front().key);
@@ -55,10 +63,19 @@ class FakeFrontend : public host::Frontend {
   void Console(std::string_view) override {}
 
   void Press(uint64_t at_ns, host::UsbKey key, bool down = true, bool repeat = false) {
-    events.push_back({at_ns, {key, down, repeat, false, false}});
+    events.push_back({at_ns, {key, down, repeat, false, false, at_ns}});
   }
 
   static constexpr uint64_t TickNs = 100;  // ns of real time per look at the clock
+  // Every key event the keyboard received, seen at the host's next look at the clock.
+  struct Delivery {
+    uint64_t at_ns;
+    uint8_t byte;
+  };
+  const machine::Keyboard* watched = nullptr;
+  uint64_t watched_events = 0;
+  std::vector<Delivery> deliveries;
+  uint64_t clock_reads = 0;
   static constexpr uint64_t FramePeriod = 16 * Millisecond;
   std::deque<Event> events;
   std::optional<uint64_t> quit_at;
@@ -164,9 +181,162 @@ TEST_F(RealTimeHostTest, HeldKeysRepeatLikeAPcKeyboardWhateverTheSystemRepeats) 
       makes.push_back(M().Now() / Millisecond);
     events = M().keyboard.Events();
   }
-  // The press, then repeats 500 ms after it and every 100 ms.
-  EXPECT_EQ(makes, (std::vector<uint64_t>{1, 501, 601, 701}));
+  // The press (seen at the end of the wait it came in), then repeats 500 ms after it
+  // and every 100 ms.
+  EXPECT_EQ(makes, (std::vector<uint64_t>{1, 500, 600, 700}));
   EXPECT_EQ(M().keyboard.LastByte(), ScanLeft + 128);
+}
+
+machine::Machine& M() { return machine::TheMachine(); }
+
+// A program that waits `wait_units` delay units again and again, looking at the
+// buffer between waits (or only looks, with no wait), and takes every key it finds.
+// Ends when the window closes; returns when each key was taken.
+std::vector<uint64_t> TakeKeysBetweenWaits(uint16_t wait_units) {
+  std::vector<uint64_t> taken;
+  try {
+    for (;;) {
+      if (wait_units > 0) SpinDelay(wait_units);
+      for (int look = 0; look < 10; ++look) {
+        while (KeyWaiting()) {
+          TakeKey();
+          taken.push_back(machine::TheMachine().Now());
+        }
+      }
+    }
+  } catch (const machine::ProgramExit&) {
+  }
+  return taken;
+}
+
+struct RepeatCase {
+  uint16_t wait_units;  // 0: a program that only polls
+  uint64_t press_ns;
+  uint64_t hold_ns;
+};
+
+// Presses inside waits of 0.5 ms to 1 s (and in a polling loop), held from a
+// quarter of a second to more than a second: the keyboard gets the make codes when
+// a PC keyboard sends them (the press, then 500 ms after it and every 100 ms while
+// held), never early and never several at once, and the program takes each at its
+// next look. The host sleeps all the while.
+TEST(RealTimeHostKeys, HeldKeysRepeatFromThePressWhateverTheProgramWaitsFor) {
+  constexpr uint8_t ScanSpace = 57;
+  constexpr uint64_t Tolerance = host::RealTimeHost::KeySpacingNs + Millisecond;
+  std::vector<RepeatCase> cases;
+  for (uint64_t hold_ms : {250, 350, 450, 600, 1200}) {
+    const uint64_t hold = hold_ms * Millisecond;
+    cases.push_back({0, 50 * Millisecond, hold});
+    for (uint16_t units : {uint16_t{12}, uint16_t{125}, uint16_t{2500}, uint16_t{25000}}) {  // 0.48 ms to 1 s
+      const uint64_t wait = units * machine::NsPerDelayUnit;
+      cases.push_back({units, 2 * wait + wait * 9 / 10, hold});  // late in the third wait
+      cases.push_back({units, 3 * wait + wait / 10, hold});      // early in the fourth
+    }
+  }
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "wait " << c.wait_units << " units, press at " << c.press_ns / 1000
+                                    << " us, held " << c.hold_ns / Millisecond << " ms");
+    FakeFrontend front;
+    host::RealTimeHost host(M(), front);
+    host::Session session(host::Program{}, host);
+    front.watched = &M().keyboard;
+    front.watched_events = M().keyboard.Events();
+    front.Press(c.press_ns, usb::Space, true);
+    front.Press(c.press_ns + c.hold_ns, usb::Space, false);
+    front.quit_at = c.press_ns + c.hold_ns + 1500 * Millisecond;
+
+    const std::vector<uint64_t> taken = TakeKeysBetweenWaits(c.wait_units);
+
+    std::vector<uint64_t> model{c.press_ns};
+    for (uint64_t t = c.press_ns + host::TypematicDelayNs; t < c.press_ns + c.hold_ns; t += host::TypematicIntervalNs)
+      model.push_back(t);
+    std::vector<uint64_t> sent;
+    for (const FakeFrontend::Delivery& d : front.deliveries)
+      if (d.byte == ScanSpace) sent.push_back(d.at_ns);
+    ASSERT_EQ(sent.size(), model.size());
+    ASSERT_EQ(taken.size(), model.size());
+    const uint64_t wait = c.wait_units * machine::NsPerDelayUnit;
+    for (size_t i = 0; i < model.size(); ++i) {
+      EXPECT_GE(sent[i], model[i]) << "make " << i << " early";
+      EXPECT_LE(sent[i], model[i] + Tolerance) << "make " << i << " late";
+      EXPECT_GE(taken[i], sent[i]) << "make " << i;
+      EXPECT_LE(taken[i], model[i] + wait + Tolerance) << "make " << i << " taken a look late";
+    }
+    // A host that spins reads its clock thousands of times a millisecond.
+    EXPECT_LT(front.clock_reads / (front.quit_at.value() / Millisecond), 100u) << "the host spun";
+  }
+}
+
+// Draws pictures between background changes in one instant, as the reveal of the
+// bombs does; a viewer sees them one after another afterwards. Returns when the
+// last of them stops showing.
+uint64_t DrawInOneInstant(int pictures) {
+  machine::Machine& m = machine::TheMachine();
+  for (int p = 0; p < pictures; ++p) {
+    m.SetBackground(static_cast<uint8_t>(1 + p % 14));
+    for (int i = 0; i < 1000; ++i) m.screen.Set(i % 640, 100 + p + i / 640, static_cast<uint8_t>(1 + p % 15));
+  }
+  m.SetBackground(0);
+  uint64_t end = m.Now();
+  for (uint64_t next = end; next != UINT64_MAX; next = m.history.NextChangeAfter(m.screen, next)) end = next;
+  return end;
+}
+
+// The program's wait for a key as the game writes it: the buffer emptied, then a new key.
+uint64_t WaitKeyEnds() {
+  while (KeyWaiting()) TakeKey();
+  try {
+    while (!KeyWaiting()) {
+    }
+  } catch (const machine::ProgramExit&) {
+    return UINT64_MAX;
+  }
+  return machine::TheMachine().Now();
+}
+
+// On the PC the program's wait after such drawing began only once it was drawn and
+// emptied the buffer first: a key pressed while the pictures are still being shown
+// does not end it, and a key pressed after them, or a repeat of a key held since,
+// does.
+TEST(RealTimeHostKeys, AKeyPressedWhileTheDrawingIsShownIsFlushedByTheWaitAfterIt) {
+  struct Case {
+    const char* name;
+    double press_at;  // 0 at the instant, 1 at the end of the pictures
+    uint64_t hold_ns;
+    bool ends_wait;
+    uint64_t ends_after_press_ns;
+  };
+  const Case cases[] = {
+      {"tap while shown", 0.3, 50 * Millisecond, false, 0},
+      {"tap just before the end", 0.95, 50 * Millisecond, false, 0},
+      {"tap after", 1.2, 50 * Millisecond, true, 0},
+      {"held from while shown", 0.3, 800 * Millisecond, true, host::TypematicDelayNs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFrontend front;
+    host::RealTimeHost host(M(), front);
+    host::Session session(host::Program{}, host);
+    SpinDelay(25 * 10);
+    const uint64_t instant = M().Now();
+    const uint64_t end = DrawInOneInstant(20);
+    ASSERT_GT(end - instant, 200 * Millisecond) << "the fixture draws for a few tenths of a second";
+    const uint64_t press = instant + static_cast<uint64_t>(c.press_at * static_cast<double>(end - instant));
+    front.Press(press, usb::Space, true);
+    front.Press(press + c.hold_ns, usb::Space, false);
+    front.quit_at = end + 1500 * Millisecond;
+
+    const uint64_t ended = WaitKeyEnds();
+    if (!c.ends_wait) {
+      EXPECT_EQ(ended, UINT64_MAX) << "the wait ended at " << ended / Millisecond << " ms";
+      continue;
+    }
+    ASSERT_NE(ended, UINT64_MAX);
+    EXPECT_GE(ended, press + c.ends_after_press_ns);
+    EXPECT_LE(ended, press + c.ends_after_press_ns + 3 * Millisecond);
+    // Every picture was shown before the program went on.
+    EXPECT_GE(front.frames.back().at_ns, end - FakeFrontend::FramePeriod);
+  }
 }
 
 TEST_F(RealTimeHostTest, TimedWaitsEndAtTheirTimeNeverBefore) {
