@@ -90,6 +90,8 @@ class ScriptedHost : public machine::Host {
   bool KeysPending() const { return !pending_.empty() || next_key_ < options_.keys.size(); }
 
   uint64_t Now() const { return m_.Now(); }
+  // The clock has reached the time limit: the run was stopped (RunStopped).
+  bool Stopped() const { return m_.Now() >= options_.until_ns; }
   machine::Machine& machine() { return m_; }
   // True while the game waits out a delay (a note, a pause), false while it polls.
   bool InDelay() const { return in_delay_; }

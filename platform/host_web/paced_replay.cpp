@@ -16,15 +16,30 @@ PacedReplayHost::PacedReplayHost(machine::Machine& machine, scripted::ScriptedHo
     : m_(machine), script_(script), live_host_(live), front_(front), page_(page), handover_ns_(handover_ns) {}
 
 void PacedReplayHost::Begin() {
-  script_.Begin();
   origin_ns_ = page_.NowNs() - m_.Now();
   last_yield_ns_ = m_.Now();
+  script_.Begin();
 }
 
+// A run stopped at its time limit shows that moment when the wall clock reaches it.
+// The page sleeps for it here, after the stop has unwound the program, and never
+// while the stop is thrown: it is thrown from inside the machine's calls, which
+// cannot sleep (web/CMakeLists.txt).
 void PacedReplayHost::End() {
   if (live_) return live_host_.End();
   script_.End();
+  if (script_.Stopped()) HoldToWall();
   live_host_.PresentNow();
+}
+
+uint64_t PacedReplayHost::HoldToWall() {
+  for (;;) {
+    const uint64_t wall = page_.NowNs() - origin_ns_;
+    if (m_.Now() <= wall) return wall;
+    live_host_.PresentNow();
+    page_.Sleep(m_.Now() - wall, false);
+    last_yield_ns_ = wall;
+  }
 }
 
 void PacedReplayHost::KeepPace() {
@@ -34,55 +49,34 @@ void PacedReplayHost::KeepPace() {
     live_host_.Begin();
     return;
   }
-  for (;;) {
-    const uint64_t wall = page_.NowNs() - origin_ns_;
-    if (m_.Now() > wall) {
-      live_host_.PresentNow();
-      page_.Sleep(m_.Now() - wall, false);
-      last_yield_ns_ = wall;
-      continue;
-    }
-    if (wall >= last_yield_ns_ + YieldNs) {
-      live_host_.PresentNow();
-      page_.Sleep(0, false);
-      last_yield_ns_ = wall;
-    }
-    return;
-  }
-}
-
-// The scripted host ends a run at its time limit by throwing; the page shows that
-// moment when the wall clock reaches it.
-template <typename Step>
-void PacedReplayHost::Scripted(Step step) {
-  try {
-    step();
-  } catch (const machine::RunStopped&) {
-    KeepPace();
-    throw;
+  const uint64_t wall = HoldToWall();
+  if (wall >= last_yield_ns_ + YieldNs) {
+    live_host_.PresentNow();
+    page_.Sleep(0, false);
+    last_yield_ns_ = wall;
   }
 }
 
 void PacedReplayHost::OnPoll(uint64_t site) {
   if (live_) return live_host_.OnPoll(site);
-  Scripted([&] { script_.OnPoll(site); });
+  script_.OnPoll(site);
   if (++polls_ % PollsPerLook == 0) KeepPace();
 }
 
 void PacedReplayHost::Wait(uint64_t ns) {
   if (live_) return live_host_.Wait(ns);
-  Scripted([&] { script_.Wait(ns); });
+  script_.Wait(ns);
   KeepPace();
 }
 
 void PacedReplayHost::OnDue() {
   if (live_) return live_host_.OnDue();
-  Scripted([&] { script_.OnDue(); });
+  script_.OnDue();
 }
 
 void PacedReplayHost::LoopPass() {
   if (live_) return live_host_.LoopPass();
-  Scripted([&] { script_.LoopPass(); });
+  script_.LoopPass();
 }
 
 machine::TimeOfDay PacedReplayHost::Clock() { return live_ ? live_host_.Clock() : script_.Clock(); }

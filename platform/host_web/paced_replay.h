@@ -35,8 +35,9 @@ class PacedReplayHost final : public machine::Host {
   // Sleeps while machine time is ahead of the wall clock, and lets the page paint
   // now and then while it is behind.
   void KeepPace();
-  template <typename Step>
-  void Scripted(Step step);
+  // Sleeps while machine time is ahead of the wall clock; returns the wall clock's
+  // reading in machine time.
+  uint64_t HoldToWall();
 
   machine::Machine& m_;
   scripted::ScriptedHost& script_;
