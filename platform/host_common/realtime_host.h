@@ -85,8 +85,9 @@ class RealTimeHost final : public machine::Host, private InputSink {
   static constexpr uint64_t KeySpacingNs = 2 * Millisecond;
   // Events are handled at most this often while the game polls or waits.
   static constexpr uint64_t ServiceNs = Millisecond;
-  // The last part of a wait is slept without waking for events, to end it precisely.
-  static constexpr uint64_t PreciseTailNs = 2 * Millisecond;
+  // The last part of a wait is slept without waking for events, to end it precisely
+  // and with few wake-ups: a slide step (5 ms) is all tail.
+  static constexpr uint64_t PreciseTailNs = 8 * Millisecond;
   // Machine time catches up with the wall clock at least this often while the game
   // talks to the ports (a tone start is 430 accesses within microseconds, each of
   // which moves machine time on by itself).

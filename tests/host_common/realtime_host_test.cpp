@@ -256,9 +256,11 @@ TEST(RealTimeHostKeys, HeldKeysRepeatFromThePressWhateverTheProgramWaitsFor) {
     ASSERT_EQ(sent.size(), model.size());
     ASSERT_EQ(taken.size(), model.size());
     const uint64_t wait = c.wait_units * machine::NsPerDelayUnit;
+    // The end of a wait is slept through without looking at events.
+    const uint64_t late = Tolerance + std::min(wait, host::RealTimeHost::PreciseTailNs);
     for (size_t i = 0; i < model.size(); ++i) {
       EXPECT_GE(sent[i], model[i]) << "make " << i << " early";
-      EXPECT_LE(sent[i], model[i] + Tolerance) << "make " << i << " late";
+      EXPECT_LE(sent[i], model[i] + late) << "make " << i << " late";
       EXPECT_GE(taken[i], sent[i]) << "make " << i;
       EXPECT_LE(taken[i], model[i] + wait + Tolerance) << "make " << i << " taken a look late";
     }
