@@ -5,8 +5,11 @@
 #  - the time from exec to the window being viewable and to its first picture;
 #  - CPU use of the whole process (all threads, from the scheduler's own counts) on
 #    each screen: the title with its jingle, the credits, the skill selection, the
-#    play loop with no key, the tank sliding (Left and Right in turn from the start
-#    cell, whose neighbours are always free), the quit prompt; and of the bare
+#    play loop, the quit prompt, each with no key and with Shift held (a key that
+#    ends none of them, repeating all the while); the tank sliding with taps (Left
+#    and Right in turn from the start cell, whose neighbours are always free) and
+#    with the arrow held as players drive (Left and Right held 2 s each along the
+#    bottom row, free of bombs on the field the fixed time of day lays); and of the bare
 #    window waiting for events (without and with an audio device open) and
 #    redrawing at 60 frames a second;
 #  - the time from a key press (through XTest, as a keyboard makes it) to the first
@@ -14,6 +17,8 @@
 #  - resident memory on the field, and of the bare window (without and with audio).
 # The X screen is 1024 x 768, so that both windows open at 640 x 480. Sound goes to
 # SDL's disk driver, so the game's audio thread and FM emulation run as with a card.
+# ZEMK sees the time of day stand at 10:00:24.00 (build/bench/libzemk_fixed_time_of_day.so,
+# preloaded), so every field is laid alike; every other clock runs as usual.
 # Usage: bench/sdl_desktop_measure.sh [BUILD_DIR] [REPS] [SECONDS]
 #   REPS: games measured (default 3); SECONDS: length of each CPU sample (default 10)
 set -u
@@ -25,7 +30,8 @@ zemk=$build/ZEMK
 bare=$build/zemk_bare_window
 probe=$build/zemk_x11_probe
 waits=$build/zemk_wait_probe
-for tool in Xvfb xdotool "$zemk" "$bare" "$probe" "$waits"; do
+fixed_time=$build/bench/libzemk_fixed_time_of_day.so
+for tool in Xvfb xdotool "$zemk" "$bare" "$probe" "$waits" "$fixed_time"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 2; }
 done
 tmp=$(mktemp -d)
@@ -114,8 +120,30 @@ for mode in idle idle_audio blit; do
   done
 done
 
+# Samples state $1 twice: as it is, and with Shift held (as $1_held).
+still() {
+  record "$1" "$(cpu "$pid" "$span")"; record "$1_main" "$(cat "$tmp/main_share")"
+  xdotool keydown --window "$window" Shift_L
+  sleep 0.6  # past the first repeat
+  record "$1_held" "$(cpu "$pid" "$span")"
+  xdotool keyup --window "$window" Shift_L
+  sleep 0.3
+}
+# Drives the tank for $2 seconds: Left and Right in turn, tapped or held ($1).
+drive() {
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -lt $end ]; do
+    if [ "$1" = tapped ]; then
+      tap Left; sleep 0.24; tap Right; sleep 0.24
+    else
+      xdotool keydown --window "$window" Left; sleep 2; xdotool keyup --window "$window" Left
+      xdotool keydown --window "$window" Right; sleep 2; xdotool keyup --window "$window" Right
+    fi
+  done
+}
+
 for run in $(seq "$reps"); do
-  "$zemk" >/dev/null 2>"$tmp/err" &
+  TZ=UTC ZEMK_FIXED_TIME=1798279224 LD_PRELOAD=$fixed_time "$zemk" >/dev/null 2>"$tmp/err" &
   pid=$!
   window=$(timeout 15 xdotool search --sync --name '^ZEMK$' | head -1)
   sleep 1
@@ -124,55 +152,54 @@ for run in $(seq "$reps"); do
     pid=
     continue
   fi
-  record title "$(cpu "$pid" "$span")"; record title_main "$(cat "$tmp/main_share")"  # title: animation and jingle playing
+  still title  # the animation and jingle playing
   tap space
   sleep 1.5
-  record credits "$(cpu "$pid" "$span")"; record credits_main "$(cat "$tmp/main_share")"
+  still credits
   record to_skill "$("$probe" xlatency "$window" space 4 4)"  # credits -> skill screen
   sleep 1.5
-  record skill "$(cpu "$pid" "$span")"; record skill_main "$(cat "$tmp/main_share")"
+  still skill
   tap Return
   sleep 1.5
   record to_field "$("$probe" xlatency "$window" space 4 4)"  # taunt -> new field
   sleep 2
-  record play "$(cpu "$pid" "$span")"; record play_main "$(cat "$tmp/main_share")"
+  still play
   record rss "$(rss_mb "$pid")"
   # The first step of a slide to the left moves the barrel's blue edge at (579, 360).
   record to_slide "$("$probe" xlatency "$window" Left 579 360)"
   sleep 0.5
   tap Right
   sleep 0.5
-  # Sliding: Left and Right in turn between the start cell and its free neighbour.
-  (
-    end=$((SECONDS + span + 1))
-    while [ $SECONDS -lt $end ]; do tap Left; sleep 0.24; tap Right; sleep 0.24; done
-  ) &
-  slider=$!
-  sleep 0.5
-  record slide "$(cpu "$pid" "$span")"; record slide_main "$(cat "$tmp/main_share")"
-  wait "$slider"
-  sleep 0.6
+  for way in tapped held; do
+    drive $way $((span + 2)) &
+    driver=$!
+    sleep 0.5
+    record "slide_$way" "$(cpu "$pid" "$span")"; record "slide_${way}_main" "$(cat "$tmp/main_share")"
+    wait "$driver"
+    sleep 0.6
+  done
   tap Escape
   sleep 1
-  record prompt "$(cpu "$pid" "$span")"; record prompt_main "$(cat "$tmp/main_share")"
+  still prompt
   echo "run $run done"
   stop
 done
 
-row() { printf '| %-32s | %-26s | %-26s | %-8s | %-24s |\n' "$1" "$2" "$3" "$4" "${5-}"; }
+row() { printf '| %-32s | %-26s | %-26s | %-26s | %-8s | %-24s |\n' "$1" "$2" "$3" "$4" "$5" "${6-}"; }
 echo
-row "State" "ZEMK" "bare SDL2 window" "goal" "ZEMK game thread alone"
-row "---" "---" "---" "---" "---"
-row "tank sliding, % of a core" "$(median <"$tmp/slide")" "$(median <"$tmp/bare_blit") (60 fps blit)" "<= 3" "$(median <"$tmp/slide_main")"
-row "title with jingle, %" "$(median <"$tmp/title")" "" "<= 1.5" "$(median <"$tmp/title_main")"
-row "credits, %" "$(median <"$tmp/credits")" "$(median <"$tmp/bare_idle") (waiting)" "<= 0.2" "$(median <"$tmp/credits_main")"
-row "  floor: audio device open, %" "" "$(median <"$tmp/bare_idle_audio") (waiting)" ""
-row "skill selection, %" "$(median <"$tmp/skill")" "" "<= 0.2" "$(median <"$tmp/skill_main")"
-row "play loop idle, %" "$(median <"$tmp/play")" "" "<= 0.2" "$(median <"$tmp/play_main")"
-row "quit prompt, %" "$(median <"$tmp/prompt")" "" "<= 0.2" "$(median <"$tmp/prompt_main")"
-row "start to mapped window, ms" "$(median <"$tmp/zemk_window")" "$(median <"$tmp/bare_window")" "<= 20"
-row "start to first picture, ms" "$(median <"$tmp/zemk_frame")" "$(median <"$tmp/bare_frame")" "<= 30"
-row "key to first slide step, ms" "$(median <"$tmp/to_slide")" "" "<= 2"
-row "key to next screen, ms" "$(cat "$tmp/to_skill" "$tmp/to_field" | median)" "" ""
-row "resident memory, MB" "$(median <"$tmp/rss")" "$(median <"$tmp/bare_rss")" "<= 12"
-row "  floor: audio device open, MB" "" "$(median <"$tmp/bare_audio_rss")" ""
+row "State" "ZEMK" "ZEMK, Shift held" "bare SDL2 window" "goal" "ZEMK game thread alone"
+row "---" "---" "---" "---" "---" "---"
+row "tank sliding, tapped, % of a core" "$(median <"$tmp/slide_tapped")" "" "$(median <"$tmp/bare_blit") (60 fps blit)" "<= 3" "$(median <"$tmp/slide_tapped_main")"
+row "tank sliding, arrow held, %" "$(median <"$tmp/slide_held")" "" "" "<= 3" "$(median <"$tmp/slide_held_main")"
+row "title with jingle, %" "$(median <"$tmp/title")" "$(median <"$tmp/title_held")" "" "<= 1.5; held <= 1.6" "$(median <"$tmp/title_main")"
+row "credits, %" "$(median <"$tmp/credits")" "$(median <"$tmp/credits_held")" "$(median <"$tmp/bare_idle") (waiting)" "<= 0.2; held <= 0.3" "$(median <"$tmp/credits_main")"
+row "  floor: audio device open, %" "" "" "$(median <"$tmp/bare_idle_audio") (waiting)" ""
+row "skill selection, %" "$(median <"$tmp/skill")" "$(median <"$tmp/skill_held")" "" "<= 0.2; held <= 0.3" "$(median <"$tmp/skill_main")"
+row "play loop idle, %" "$(median <"$tmp/play")" "$(median <"$tmp/play_held")" "" "<= 0.2; held <= 0.3" "$(median <"$tmp/play_main")"
+row "quit prompt, %" "$(median <"$tmp/prompt")" "$(median <"$tmp/prompt_held")" "" "<= 0.2; held <= 0.3" "$(median <"$tmp/prompt_main")"
+row "start to mapped window, ms" "$(median <"$tmp/zemk_window")" "" "$(median <"$tmp/bare_window")" "<= 20"
+row "start to first picture, ms" "$(median <"$tmp/zemk_frame")" "" "$(median <"$tmp/bare_frame")" "<= 30"
+row "key to first slide step, ms" "$(median <"$tmp/to_slide")" "" "" "<= 2"
+row "key to next screen, ms" "$(cat "$tmp/to_skill" "$tmp/to_field" | median)" "" "" ""
+row "resident memory, MB" "$(median <"$tmp/rss")" "" "$(median <"$tmp/bare_rss")" "<= 12"
+row "  floor: audio device open, MB" "" "" "$(median <"$tmp/bare_audio_rss")" ""
