@@ -1,5 +1,6 @@
 // The page as a player meets it, in headless Chromium, its keys sent as a keyboard
-// sends them: "press a key" starts the game, the credits and the skill screen look
+// sends them: "press a key" starts the game, a Space held on the title shows the
+// credits and they stay, the credits and the skill screen look
 // exactly as zemk-replay draws them, an arrow moves the tank, the game's keys never
 // scroll the page, Esc Y ends with the black screen and its line, "Play again"
 // starts anew, and Alt+Enter switches full screen without the game seeing Enter.
@@ -55,9 +56,15 @@ try {
     while (Date.now() < end) { if (await test()) return true; await sleep(50); }
     return false;
   }
-  await sleep(800);
-  await browser.tap(...SPACE);
+  // Held 350 ms late in the title tune's long note: the credits come and stay,
+  // since the keyboard repeats only half a second after the press.
+  await sleep(2300);
+  await browser.key('keyDown', ...SPACE);
+  await sleep(350);
+  await browser.key('keyUp', ...SPACE);
   check(await waitFor(sameAs(credits), 5000), 'Space on the title shows the credits, pixel-identical');
+  await sleep(1500);
+  check(differences(await browser.canvas(), credits) === 0, 'a Space held shorter than the repeat delay leaves the credits up');
   await browser.tap(...SPACE);
   check(await waitFor(sameAs(skill), 5000), 'Space on the credits shows the skill screen, pixel-identical');
 
