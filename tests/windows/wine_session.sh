@@ -17,6 +17,9 @@ wine_session() {
   # No Mono or Gecko installers, no wine debug lines, and no ALSA: the game meets no
   # sound device, as on a machine without one, and says so once.
   export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+  # File names pass between Linux and wine in UTF-8 (wine takes the locale's
+  # character set for them), and the ANSI code page is Western European's.
+  export LC_ALL=C.UTF-8
   if [ "${1:-}" = x ]; then
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
