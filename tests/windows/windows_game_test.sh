@@ -5,7 +5,8 @@
 # through credits, skill and taunt to the field, where Up moves the tank one cell and a
 # key held while the window loses the focus is let go;
 # Esc Y ends with 1 and one line about the missing sound; closing the window and
-# Ctrl+Break end with 255; ZEMKLAUNCH.exe in that folder starts the game and ends with 0.
+# Ctrl+Break end with 255; ZEMKLAUNCH.exe in that folder starts the game and ends with 0;
+# on a 1280 x 1024 screen the window opens at scale 2 too.
 # Usage: windows_game_test.sh zemk-windows.zip X11_PROBE     Exit 77 (skipped) without wine or Xvfb.
 set -u
 zip=$(realpath "$1")
@@ -141,6 +142,20 @@ else
   "$probe" close "$window" || fail "could not close the game the launcher started"
 fi
 timeout 30 wineserver -w || fail "wine did not end after the game the launcher started"
+
+# --- On a 1280 x 1024 screen the window opens at scale 2, 1280 x 960, as the Linux one
+# does: the picture fills the screen's width, and the frame's side borders may lie past it.
+wineserver -k
+x_server 1280x1024
+start_game ZEMK.exe
+if [ -z "$window" ]; then
+  fail "no window on the 1280 x 1024 screen"
+else
+  [ "$(size)" = 1280x960 ] || fail "on 1280 x 1024 the window opened at $(size), not 1280x960 (scale 2)"
+  wait_dominant "$window" 20 0000AA || fail "the game on 1280 x 1024 never showed the title"
+  "$probe" close "$window" || fail "could not close the game on 1280 x 1024"
+  wait_exit 15
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
