@@ -21,7 +21,7 @@ done
 . "$root/tests/e2e_sdl/game_process.sh"
 wine_session x
 (cd "$work" && cmake -E tar xf "$zip")
-cd "$work/ZEMK"
+cd "$work/ZEMK" || { echo "cannot unpack $zip"; exit 2; }
 echo "ZEMK.exe: $(stat -c %s ZEMK.exe) bytes, stripped"
 hz=$(getconf CLK_TCK)
 zemk_pid=
