@@ -28,10 +28,16 @@ for p in "${pkgs[@]}"; do
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  # sudo resets the environment, so the variable goes inside the command it runs.
+  apt_get() {
+    if [ "$(id -u)" -eq 0 ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    else
+      sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    fi
+  }
   echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 if [ "$mode" = test ]; then fetch_sources; fi

@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 replay=$(realpath "$2")
+# shellcheck source-path=SCRIPTDIR source=wine_session.sh
 . "$here/wine_session.sh"
 wine_session
 failures=0

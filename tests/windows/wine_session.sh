@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers shared by the tests of the Windows programs (sourced): a private wine
 # prefix and, when asked, a private X server; both go when the test ends.
 #   wine_session [x]    sets WINEPREFIX (and DISPLAY with "x"), exits 77 without wine
