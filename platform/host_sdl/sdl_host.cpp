@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -49,17 +50,13 @@ class SdlHost::Frontend final : public host::Frontend {
  public:
   Frontend() = default;
 
-  ~Frontend() override {
-    audio_.reset();
-    if (staging_ != nullptr) SDL_FreeSurface(staging_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-  }
+  ~Frontend() override { Close(); }
   Frontend(const Frontend&) = delete;
   Frontend& operator=(const Frontend&) = delete;
 
   bool OpenWindow(const Options& options, std::string& error);
+  // Closes the sound and the window; false when SDL's audio was left busy.
+  bool Close();
   // Sound events go to the audio pump from now on; the device itself opens after
   // the first picture is shown, so that the window does not wait for it. Events
   // made meanwhile play in full: the stream runs a latency behind the machine.
@@ -85,10 +82,12 @@ class SdlHost::Frontend final : public host::Frontend {
   void OpenAudio();
 
   host::SteadyClock clock_;  // counts from the host's opening; read by the audio thread too
+  bool closed_ = false;
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
   std::optional<SdlAudio> audio_;
   bool audio_pending_ = false;
+  bool audio_busy_ = false;  // SDL's audio is left to a device that does not answer
   machine::Machine* machine_ = nullptr;
 
   host::ShownScreen shown_;
@@ -98,6 +97,19 @@ class SdlHost::Frontend final : public host::Frontend {
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32 bits a pixel
   uint64_t frame_ns_ = 1'000'000'000 / 60;
 };
+
+bool SdlHost::Frontend::Close() {
+  if (closed_) return !audio_busy_;
+  closed_ = true;
+  if (audio_ && !audio_->Close()) audio_busy_ = true;
+  audio_.reset();
+  if (staging_ != nullptr) SDL_FreeSurface(staging_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's own shutdown would wait for an audio device that does not answer.
+  if (!audio_busy_) SDL_Quit();
+  return !audio_busy_;
+}
 
 void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
   switch (ev.type) {
@@ -292,6 +304,7 @@ void SdlHost::Frontend::OpenAudio() {
   if (audio_->Open()) return;
   std::fprintf(stderr, "ZEMK: no sound device, the game runs silently (%s)\n", audio_->Error().c_str());
   machine_->AttachSound(nullptr);
+  if (!audio_->Close()) audio_busy_ = true;
   audio_.reset();
 }
 
@@ -306,11 +319,22 @@ std::unique_ptr<SdlHost> SdlHost::Open(machine::Machine& machine, const Options&
 
 SdlHost::SdlHost(std::unique_ptr<Frontend> frontend) : frontend_(std::move(frontend)) {}
 
-SdlHost::~SdlHost() {
-  machine::Machine& m = machine::TheMachine();
-  m.AttachSound(nullptr);
+SdlHost::~SdlHost() { Close(); }
+
+bool SdlHost::Close() {
+  machine::TheMachine().AttachSound(nullptr);
   host_.reset();
-  frontend_.reset();
+  return frontend_->Close();
+}
+
+void CloseAndExit(std::unique_ptr<SdlHost> host, int code) {
+  if (host && !host->Close()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
+  host.reset();
+  std::exit(code);
 }
 
 host::RealTimeHost& SdlHost::host() { return *host_; }
