@@ -3,6 +3,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,9 +58,11 @@ class SdlHost::Frontend final : public host::Frontend {
   bool OpenWindow(const Options& options, std::string& error);
   // Closes the sound and the window; false when SDL's audio was left busy.
   bool Close();
-  // Sound events go to the audio pump from now on; the device itself opens after
-  // the first picture is shown, so that the window does not wait for it. Events
-  // made meanwhile play in full: the stream runs a latency behind the machine.
+  // Sound events go to the audio pump from now on; the device itself starts
+  // opening after the first picture is shown, on a thread of its own, so that
+  // neither the window nor the game waits for it. Events made meanwhile wait in
+  // the pump's bounded queue; those older than the stream's latency when the
+  // device starts all take effect at its first sample.
   void PrepareAudio(machine::Machine& m);
   SDL_Window* Window() const { return window_; }
 
@@ -80,6 +83,8 @@ class SdlHost::Frontend final : public host::Frontend {
                              const host::ShownScreen::Rows& rows, bool full);
 
   void OpenAudio();
+  // The game thread's look at an opening device: the warning and no sound when it failed.
+  void CheckAudio();
 
   host::SteadyClock clock_;  // counts from the host's opening; read by the audio thread too
   bool closed_ = false;
@@ -87,7 +92,8 @@ class SdlHost::Frontend final : public host::Frontend {
   bool video_started_ = false;
   std::optional<SdlAudio> audio_;
   bool audio_pending_ = false;
-  bool audio_busy_ = false;  // SDL's audio is left to a device that does not answer
+  bool audio_opening_ = false;
+  bool audio_busy_ = false;  // SDL's audio is left to a device or an opening that does not answer
   machine::Machine* machine_ = nullptr;
 
   host::ShownScreen shown_;
@@ -133,11 +139,14 @@ void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
 }
 
 void SdlHost::Frontend::PumpEvents(host::InputSink& sink) {
+  if (audio_opening_) CheckAudio();
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) Handle(ev, sink);
 }
 
 void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
+  // An opening device that takes too long is given up on time, also while the game idles.
+  if (audio_opening_) deadline_ns = std::min(deadline_ns, audio_->OpenDeadline());
   if (deadline_ns == UINT64_MAX) {
     SDL_WaitEvent(nullptr);  // leaves the event in the queue for PumpEvents
     return;
@@ -301,7 +310,20 @@ void SdlHost::Frontend::PrepareAudio(machine::Machine& m) {
 
 void SdlHost::Frontend::OpenAudio() {
   audio_pending_ = false;
-  if (audio_->Open()) return;
+  audio_opening_ = true;
+  // Wakes the game thread when the opening ends, so that a failure is told at once.
+  audio_->Open([] {
+    SDL_Event ev{};
+    ev.type = SDL_USEREVENT;
+    SDL_PushEvent(&ev);
+  });
+}
+
+void SdlHost::Frontend::CheckAudio() {
+  const SdlAudio::State state = audio_->Poll();
+  if (state == SdlAudio::State::Opening) return;
+  audio_opening_ = false;
+  if (state == SdlAudio::State::Playing) return;
   std::fprintf(stderr, "ZEMK: no sound device, the game runs silently (%s)\n", audio_->Error().c_str());
   machine_->AttachSound(nullptr);
   if (!audio_->Close()) audio_busy_ = true;

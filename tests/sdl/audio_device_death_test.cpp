@@ -1,9 +1,10 @@
 // The desktop host with a sound device that does not answer: SDL's disk audio
 // driver writes into a FIFO, whose other end stands in for the sound server (it
-// reads, never reads, or stops reading). Each case runs a small program on the
-// dummy video driver with sound, in a child process (a death test) that an alarm
-// ends should it hang, and ends it as the desktop program does: the process must
-// end with the program's exit code.
+// reads, never reads, stops reading, or is never opened, so that the device's
+// open blocks). Each case runs a small program on the dummy video driver with
+// sound, in a child process (a death test) that an alarm ends should it hang, and
+// ends it as the desktop program does: the process must end with the program's
+// exit code.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -40,6 +41,8 @@ enum class Reader {
   Drains,      // a sound server that plays
   NeverReads,  // open but never read: the device's writes block once the pipe is full
   StopsAtEnd,  // reads until just before the end: the device stalls as the game ends
+  Absent,      // never opened: the device's open blocks
+  Late,        // opened 300 ms after the device starts opening, then read
 };
 
 // How the program ends.
@@ -55,14 +58,18 @@ struct Case {
   uint64_t play_ms;  // how long the program makes sounds before it ends
   int code;          // the exit code of the process
   bool released;     // the host shuts SDL's audio down (false: the device is left behind)
+  bool warns;        // the "no sound" warning on standard error
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case Cases[] = {
-    {"HealthyDeviceClosesCleanly", Reader::Drains, End::Quits, 400, 1, true},
-    {"StalledDeviceQuit", Reader::NeverReads, End::Quits, 500, 1, false},
-    {"StalledDeviceWindowClosed", Reader::NeverReads, End::Closed, 500, 255, false},
-    {"DeviceStallingAtTheEnd", Reader::StopsAtEnd, End::Quits, 400, 1, false},
+    {"HealthyDeviceClosesCleanly", Reader::Drains, End::Quits, 400, 1, true, false},
+    {"StalledDeviceQuit", Reader::NeverReads, End::Quits, 500, 1, false, false},
+    {"StalledDeviceWindowClosed", Reader::NeverReads, End::Closed, 500, 255, false, false},
+    {"DeviceStallingAtTheEnd", Reader::StopsAtEnd, End::Quits, 400, 1, false, false},
+    {"DeviceNeverOpensGameGoesOnSilently", Reader::Absent, End::Quits, 1300, 1, false, true},
+    {"DeviceNeverOpensWindowClosedWhileOpening", Reader::Absent, End::Closed, 300, 255, false, false},
+    {"DeviceOpeningLateButInTime", Reader::Late, End::Quits, 800, 1, true, false},
 };
 
 std::atomic<uint64_t> bytes_read{0};
@@ -99,6 +106,13 @@ void StartReader(Reader reader, const std::string& fifo) {
       std::thread([fd] { ReadUntilStopped(fd); }).detach();
       break;
     }
+    case Reader::Late:
+      std::thread([fifo] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ReadUntilStopped(OpenReader(fifo));
+      }).detach();
+      break;
+    case Reader::Absent: break;
   }
 }
 
@@ -168,7 +182,7 @@ bool StuckInWrite(const std::string& fifo) {
   const host::RunEnd run = host::RunProgram({nullptr, program}, rt);
   if (!run.exited) Fail(82, "the program did not end by itself");
   const bool played = bytes_read > 0;
-  if (c.reader == Reader::Drains && !played) Fail(83, "the device never played");
+  if ((c.reader == Reader::Drains || c.reader == Reader::Late) && !played) Fail(83, "the device never played");
   if (desktop->Close() != c.released) Fail(84, c.released ? "SDL's audio was not shut down" : "the device closed");
   sdl_host::CloseAndExit(std::move(desktop), run.exit_code);
 }
@@ -182,7 +196,11 @@ TEST_P(AudioDeviceDeathTest, ProcessEndsWithTheProgramsCode) {
   const std::string fifo = std::string(dir) + "/device";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const auto warning = ::testing::HasSubstr("ZEMK: no sound device, the game runs silently");
-  EXPECT_EXIT(RunChild(c, fifo), ::testing::ExitedWithCode(c.code), ::testing::Not(warning));
+  if (c.warns) {
+    EXPECT_EXIT(RunChild(c, fifo), ::testing::ExitedWithCode(c.code), warning);
+  } else {
+    EXPECT_EXIT(RunChild(c, fifo), ::testing::ExitedWithCode(c.code), ::testing::Not(warning));
+  }
   unlink(fifo.c_str());
   rmdir(dir);
 }
