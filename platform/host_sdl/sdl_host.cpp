@@ -3,8 +3,10 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -49,20 +51,18 @@ class SdlHost::Frontend final : public host::Frontend {
  public:
   Frontend() = default;
 
-  ~Frontend() override {
-    audio_.reset();
-    if (staging_ != nullptr) SDL_FreeSurface(staging_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-  }
+  ~Frontend() override { Close(); }
   Frontend(const Frontend&) = delete;
   Frontend& operator=(const Frontend&) = delete;
 
   bool OpenWindow(const Options& options, std::string& error);
-  // Sound events go to the audio pump from now on; the device itself opens after
-  // the first picture is shown, so that the window does not wait for it. Events
-  // made meanwhile play in full: the stream runs a latency behind the machine.
+  // Closes the sound and the window; false when SDL's audio was left busy.
+  bool Close();
+  // Sound events go to the audio pump from now on; the device itself starts
+  // opening after the first picture is shown, on a thread of its own, so that
+  // neither the window nor the game waits for it. Events made meanwhile wait in
+  // the pump's bounded queue; those older than the stream's latency when the
+  // device starts all take effect at its first sample.
   void PrepareAudio(machine::Machine& m);
   SDL_Window* Window() const { return window_; }
 
@@ -83,12 +83,17 @@ class SdlHost::Frontend final : public host::Frontend {
                              const host::ShownScreen::Rows& rows, bool full);
 
   void OpenAudio();
+  // The game thread's look at an opening device: the warning and no sound when it failed.
+  void CheckAudio();
 
   host::SteadyClock clock_;  // counts from the host's opening; read by the audio thread too
+  bool closed_ = false;
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
   std::optional<SdlAudio> audio_;
   bool audio_pending_ = false;
+  bool audio_opening_ = false;
+  bool audio_busy_ = false;  // SDL's audio is left to a device or an opening that does not answer
   machine::Machine* machine_ = nullptr;
 
   host::ShownScreen shown_;
@@ -98,6 +103,19 @@ class SdlHost::Frontend final : public host::Frontend {
   SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32 bits a pixel
   uint64_t frame_ns_ = 1'000'000'000 / 60;
 };
+
+bool SdlHost::Frontend::Close() {
+  if (closed_) return !audio_busy_;
+  closed_ = true;
+  if (audio_ && !audio_->Close()) audio_busy_ = true;
+  audio_.reset();
+  if (staging_ != nullptr) SDL_FreeSurface(staging_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's own shutdown would wait for an audio device that does not answer.
+  if (!audio_busy_) SDL_Quit();
+  return !audio_busy_;
+}
 
 void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
   switch (ev.type) {
@@ -121,11 +139,14 @@ void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
 }
 
 void SdlHost::Frontend::PumpEvents(host::InputSink& sink) {
+  if (audio_opening_) CheckAudio();
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) Handle(ev, sink);
 }
 
 void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
+  // An opening device that takes too long is given up on time, also while the game idles.
+  if (audio_opening_) deadline_ns = std::min(deadline_ns, audio_->OpenDeadline());
   if (deadline_ns == UINT64_MAX) {
     SDL_WaitEvent(nullptr);  // leaves the event in the queue for PumpEvents
     return;
@@ -289,9 +310,23 @@ void SdlHost::Frontend::PrepareAudio(machine::Machine& m) {
 
 void SdlHost::Frontend::OpenAudio() {
   audio_pending_ = false;
-  if (audio_->Open()) return;
+  audio_opening_ = true;
+  // Wakes the game thread when the opening ends, so that a failure is told at once.
+  audio_->Open([] {
+    SDL_Event ev{};
+    ev.type = SDL_USEREVENT;
+    SDL_PushEvent(&ev);
+  });
+}
+
+void SdlHost::Frontend::CheckAudio() {
+  const SdlAudio::State state = audio_->Poll();
+  if (state == SdlAudio::State::Opening) return;
+  audio_opening_ = false;
+  if (state == SdlAudio::State::Playing) return;
   std::fprintf(stderr, "ZEMK: no sound device, the game runs silently (%s)\n", audio_->Error().c_str());
   machine_->AttachSound(nullptr);
+  if (!audio_->Close()) audio_busy_ = true;
   audio_.reset();
 }
 
@@ -306,11 +341,22 @@ std::unique_ptr<SdlHost> SdlHost::Open(machine::Machine& machine, const Options&
 
 SdlHost::SdlHost(std::unique_ptr<Frontend> frontend) : frontend_(std::move(frontend)) {}
 
-SdlHost::~SdlHost() {
-  machine::Machine& m = machine::TheMachine();
-  m.AttachSound(nullptr);
+SdlHost::~SdlHost() { Close(); }
+
+bool SdlHost::Close() {
+  machine::TheMachine().AttachSound(nullptr);
   host_.reset();
-  frontend_.reset();
+  return frontend_->Close();
+}
+
+void CloseAndExit(std::unique_ptr<SdlHost> host, int code) {
+  if (host && !host->Close()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
+  host.reset();
+  std::exit(code);
 }
 
 host::RealTimeHost& SdlHost::host() { return *host_; }

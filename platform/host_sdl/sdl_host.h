@@ -25,6 +25,7 @@ class SdlHost {
   // the machine. Without a window: nullptr and the reason in `error`. Without audio
   // the game runs silently after one warning line on standard error.
   static std::unique_ptr<SdlHost> Open(machine::Machine& machine, const Options& options, std::string& error);
+  // Closes it as Close does.
   ~SdlHost();
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -36,6 +37,9 @@ class SdlHost {
   // Nanoseconds of wall time since the host opened, the clock machine time follows.
   uint64_t WallNs() const;
   SDL_Window* Window() const;
+  // Closes the real-time host, the sound and the window (once). False when a sound
+  // device that does not answer was left open, with SDL's audio side.
+  bool Close();
 
  private:
   class Frontend;
@@ -43,5 +47,11 @@ class SdlHost {
   std::unique_ptr<Frontend> frontend_;
   std::unique_ptr<host::RealTimeHost> host_;
 };
+
+// Closes the host and ends the process with `code`. With a sound device left open
+// (Close gave false) the process ends without the C library's exit, which flushes
+// every open file and would wait on a device stuck in a write to one (SDL's disk
+// driver writes through a file).
+[[noreturn]] void CloseAndExit(std::unique_ptr<SdlHost> host, int code);
 
 }  // namespace sdl_host

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "game/startup.h"
 #include "game/state.h"
@@ -31,5 +32,5 @@ int main() {
   }
   // The host shows what the game drew last until the window goes, as on the PC.
   const host::RunEnd end = host::RunProgram({ClearGlobalData, ZemkMain}, desktop->host());
-  return end.exited ? end.exit_code : 1;
+  sdl_host::CloseAndExit(std::move(desktop), end.exited ? end.exit_code : 1);
 }
