@@ -67,7 +67,8 @@ ExternalProject_Add(zemk_windows
 set(ZEMK_WINDOWS_GAME ${ZEMK_WINDOWS_DIR}/ZEMK.exe)
 set(ZEMK_WINDOWS_REPLAY ${ZEMK_WINDOWS_DIR}/zemk-replay.exe)
 
-# The zip for players: the two programs, a README and the licences, in a folder ZEMK/.
+# The zip for players: the two programs, a README and the licences, in a folder ZEMK/,
+# the texts with Windows line ends.
 zemk_debian_source(libsdl2 sdl_tree)
 zemk_debian_source(adplug adplug_tree)
 file(GLOB adplug_dsc ${ZEMK_DEBIAN_SOURCES}/adplug/*.dsc)
@@ -96,10 +97,11 @@ add_custom_command(OUTPUT ${ZEMK_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy ${sdl_tree}/LICENSE.txt ${stage}/licences/SDL2-zlib-licence.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${adplug_tree}/COPYING ${stage}/licences/LGPL-2.1.txt
   ${copy_mingw_copyright}
+  COMMAND ${CMAKE_COMMAND} -DDIR=${stage} -P ${CMAKE_CURRENT_LIST_DIR}/WindowsLineEnds.cmake
   COMMAND ${CMAKE_COMMAND} -E rm -f ${ZEMK_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/windows-zip
           ${CMAKE_COMMAND} -E tar cf ${ZEMK_WINDOWS_ZIP} --format=zip ZEMK
-  DEPENDS ${zip_files} ${zip_licences}
+  DEPENDS ${zip_files} ${zip_licences} ${CMAKE_CURRENT_LIST_DIR}/WindowsLineEnds.cmake
   COMMENT "Packing zemk-windows.zip")
 add_custom_target(zemk_windows_zip ALL DEPENDS ${ZEMK_WINDOWS_ZIP})
 add_dependencies(zemk_windows_zip zemk_windows ZEMKLAUNCH_exe)

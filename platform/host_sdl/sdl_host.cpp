@@ -285,7 +285,17 @@ bool SdlHost::Frontend::OpenWindow(const Options& options, std::string& error) {
     // With the window manager's frame known, make sure the whole window fits.
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
-      const int fitted = host::OpeningScale(usable.w, usable.h, left + right, top + bottom);
+#if defined(_WIN32)
+      // Windows' side and bottom borders are resize margins, drawn as a thin line or not
+      // at all, that may lie past the desktop's edges as a maximized window's do (under
+      // wine the X window manager draws the frame, if there is one); only the title bar
+      // must fit beside the picture. Counted, they would halve the window on a screen
+      // exactly as wide as the picture at the next scale (1280 x 1024).
+      const int frame_width = 0, frame_height = top;
+#else
+      const int frame_width = left + right, frame_height = top + bottom;
+#endif
+      const int fitted = host::OpeningScale(usable.w, usable.h, frame_width, frame_height);
       if (fitted < scale) {
         SDL_SetWindowSize(window_, ScreenWidth * fitted, ScreenHeight * fitted);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ZEMKLAUNCH.exe under wine: with a stand-in ZEMK.exe in the current directory it is
-# started once with no arguments; without one nothing starts; both end with exit code 0.
+# started once with no arguments, also in a folder named in Japanese and Greek; without
+# one nothing starts; both end with exit code 0.
 # Usage: windows_launcher_test.sh LAUNCHER.exe
 set -euo pipefail
 launcher=$1
@@ -10,6 +11,7 @@ fi
 
 work=$(mktemp -d /tmp/zemk-wine-XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8  # wine turns file names to and from the locale's character set
 cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap cleanup EXIT
 
@@ -41,13 +43,16 @@ run_wine() {
 run_wine wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 
-mkdir -p "$work/with" "$work/without"
-cp "$work/ZEMK.exe" "$work/with/"
+for with in "$work/with" "$work/ゲーム Ωmega"; do
+  mkdir -p "$with"
+  cp "$work/ZEMK.exe" "$with/"
+  code=$(run_launcher "$with")
+  [ "$code" = 0 ] || { echo "FAIL: launcher exit code $code with the game in $with"; exit 1; }
+  [ -f "$with/started.txt" ] || { echo "FAIL: the game in $with was not started"; exit 1; }
+  [ "$(tr -d '\r' < "$with/started.txt")" = 0 ] || { echo "FAIL: started as: $(cat "$with/started.txt")"; exit 1; }
+done
 
-code=$(run_launcher "$work/with")
-[ "$code" = 0 ] || { echo "FAIL: launcher exit code $code with the game"; exit 1; }
-[ -f "$work/with/started.txt" ] || { echo "FAIL: the game was not started"; exit 1; }
-[ "$(tr -d '\r' < "$work/with/started.txt")" = 0 ] || { echo "FAIL: started as: $(cat "$work/with/started.txt")"; exit 1; }
+mkdir -p "$work/without"
 
 code=$(run_launcher "$work/without")
 [ "$code" = 0 ] || { echo "FAIL: launcher exit code $code without the game"; exit 1; }

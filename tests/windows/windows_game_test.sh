@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The Windows game from zemk-windows.zip under wine on a private X server: the zip's
-# contents; a window named ZEMK with the blue title at the whole-number scale; Alt+Enter
-# to the whole screen and back; keys
+# The Windows game from zemk-windows.zip under wine on a private X server, unpacked into
+# a folder named in Japanese and Greek: the zip's contents; a window named ZEMK with the
+# blue title at the whole-number scale; Alt+Enter to the whole screen and back; keys
 # through credits, skill and taunt to the field, where Up moves the tank one cell and a
 # key held while the window loses the focus is let go;
 # Esc Y ends with 1 and one line about the missing sound; closing the window and
-# Ctrl+Break end with 255; ZEMKLAUNCH.exe in that folder starts the game and ends with 0.
+# Ctrl+Break end with 255; ZEMKLAUNCH.exe in that folder starts the game and ends with 0;
+# on a 1280 x 1024 screen the window opens at scale 2 too.
 # Usage: windows_game_test.sh zemk-windows.zip X11_PROBE     Exit 77 (skipped) without wine or Xvfb.
 set -u
 zip=$(realpath "$1")
@@ -51,15 +52,18 @@ press() {
   xdotool keyup --window "$window" "$1" 2>/dev/null
 }
 start_game() {  # start_game PROGRAM: runs it under wine in the unpacked folder
-  (cd "$work/ZEMK" && exec wine "$1" >"$work/out" 2>"$work/err") &
+  (cd "$game" && exec wine "$1" >"$work/out" 2>"$work/err") &
   zemk_pid=$!
   window=$(timeout 60 xdotool search --sync --name '^ZEMK$' 2>/dev/null | head -1)
 }
 
 # --- The zip: the programs, the README and the licences in one folder.
-(cd "$work" && cmake -E tar xf "$zip") || die "cannot unpack $zip"
+# A player's folder may be named in any script.
+game="$work/ゲーム Ωmega/ZEMK"
+mkdir "$work/ゲーム Ωmega"
+(cd "$work/ゲーム Ωmega" && cmake -E tar xf "$zip") || die "cannot unpack $zip"
 for f in ZEMK.exe ZEMKLAUNCH.exe README.txt LICENSES.txt licences/SDL2-zlib-licence.txt licences/LGPL-2.1.txt; do
-  [ -s "$work/ZEMK/$f" ] || fail "the zip has no ZEMK/$f"
+  [ -s "$game/$f" ] || fail "the zip has no ZEMK/$f"
 done
 
 # --- The title, keys to the field, the tank moves, Esc Y.
@@ -129,7 +133,7 @@ wait_exit 20
 [ "$code" = 255 ] || fail "Ctrl+Break gave exit code $code, not 255"
 
 # --- ZEMKLAUNCH.exe starts ZEMK.exe of its folder and ends with 0.
-(cd "$work/ZEMK" && wine ZEMKLAUNCH.exe >/dev/null 2>&1)
+(cd "$game" && wine ZEMKLAUNCH.exe >/dev/null 2>&1)
 launcher_code=$?
 [ "$launcher_code" = 0 ] || fail "ZEMKLAUNCH.exe ended with $launcher_code, not 0"
 window=$(timeout 60 xdotool search --sync --name '^ZEMK$' 2>/dev/null | head -1)
@@ -140,6 +144,20 @@ else
   "$probe" close "$window" || fail "could not close the game the launcher started"
 fi
 timeout 30 wineserver -w || fail "wine did not end after the game the launcher started"
+
+# --- On a 1280 x 1024 screen the window opens at scale 2, 1280 x 960, as the Linux one
+# does: the picture fills the screen's width, and the frame's side borders may lie past it.
+wineserver -k
+x_server 1280x1024
+start_game ZEMK.exe
+if [ -z "$window" ]; then
+  fail "no window on the 1280 x 1024 screen"
+else
+  [ "$(size)" = 1280x960 ] || fail "on 1280 x 1024 the window opened at $(size), not 1280x960 (scale 2)"
+  wait_dominant "$window" 20 0000AA || fail "the game on 1280 x 1024 never showed the title"
+  "$probe" close "$window" || fail "could not close the game on 1280 x 1024"
+  wait_exit 15
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # zemk-replay.exe under wine gives byte for byte the outputs of the native zemk-replay
-# over the table of key scripts of tests/replay_compare (NUL as the null device);
-# refuses what only Windows holds to be one file (names in another letter case, a
-# trailing dot); and Ctrl+C while it writes leaves the old file and no temporary one.
+# over the table of key scripts of tests/replay_compare (NUL as the null device), and
+# with names beyond ASCII (Japanese and Greek) for the key script, the outputs and
+# their folder; refuses what only Windows holds to be one file (names in another
+# letter case, a trailing dot) and names such names in its messages as given; and
+# Ctrl+C while it writes leaves the old file and no temporary one.
 # Usage: windows_replay_test.sh NATIVE_REPLAY REPLAY.exe
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+native=$(realpath "$1")
 replay=$(realpath "$2")
 # shellcheck source-path=SCRIPTDIR source=wine_session.sh
 . "$here/wine_session.sh"
@@ -15,7 +18,28 @@ fail() {
   echo "FAIL $*"
   failures=$((failures + 1))
 }
-"$here/../replay_compare/same_outputs.sh" --runner wine --null NUL "$1" "$replay" || fail "outputs differ"
+"$here/../replay_compare/same_outputs.sh" --runner wine --null NUL "$native" "$replay" || fail "outputs differ"
+
+# Names beyond ASCII: a key script in Japanese, outputs in Greek and Japanese in a
+# folder in Greek, written anew and then replaced: the same files under the same names
+# as the native program writes, and no temporary file left.
+wide_args=(--keys 日本.keys --clock 12:00:00.00 --until 9000 --shot 8500:Ελληνικά/Ωmega.png
+  --state 4000:Ελληνικά/状態.json --wav Ελληνικά/音.wav --tone-log Ελληνικά/τόνοι.txt)
+for side in reference candidate; do
+  mkdir -p "$work/wide/$side/Ελληνικά"
+  cp "$here/../replay_compare/walk.keys" "$work/wide/$side/日本.keys"
+done
+for pass in new replaced; do
+  if [ "$pass" = replaced ]; then
+    for f in "$work"/wide/*/Ελληνικά/*; do echo old >"$f"; done
+  fi
+  (cd "$work/wide/reference" && "$native" "${wide_args[@]}" >stdout 2>stderr) || fail "native, names beyond ASCII"
+  status=0
+  (cd "$work/wide/candidate" && wine "$replay" "${wide_args[@]}" >stdout 2>stderr) || status=$?
+  [ "$status" = 0 ] || fail "names beyond ASCII ($pass): status $status: $(cat "$work/wide/candidate/stderr")"
+  diff -r "$work/wide/reference" "$work/wide/candidate" >/dev/null ||
+    fail "names beyond ASCII ($pass): $(diff -rq "$work/wide/reference" "$work/wide/candidate" | head -3)"
+done
 
 # arguments | the error line; nothing is written
 refused=(
@@ -23,21 +47,27 @@ refused=(
   "--shot 100:a.png --tone-log a.png.|zemk-replay: --tone-log \"a.png.\" would write the same file as --shot \"100:a.png\""
   "--keys k.keys --wav K.KEYS|zemk-replay: --wav \"K.KEYS\" would overwrite the key script \"k.keys\""
   "--keys k.keys --opl-log sub\\..\\k.keys|zemk-replay: --opl-log \"sub\\\\..\\\\k.keys\" would overwrite the key script \"k.keys\""
+  # Names beyond ASCII, as given: one in another letter case, a missing key script.
+  "--shot 100:ωmega.png --state 100:ΩMEGA.PNG|zemk-replay: --state \"100:ΩMEGA.PNG\" would write the same file as --shot \"100:ωmega.png\""
+  "--keys 日本.keys --wav 日本.KEYS|zemk-replay: --wav \"日本.KEYS\" would overwrite the key script \"日本.keys\""
+  "--keys 無い.keys --shot 100:a.png|zemk-replay: cannot read the key script \"無い.keys\": No such file or directory"
 )
 for entry in "${refused[@]}"; do
   IFS='|' read -r args line <<<"$entry"
   read -r -a arg_list <<<"$args"
   dir=$(mktemp -d "$work/refused-XXXXXX")
   echo "100 tap A" >"$dir/k.keys"
+  echo "100 tap A" >"$dir/日本.keys"
   mkdir "$dir/sub"
+  before=$(cd "$dir" && echo *)
   status=0
   (cd "$dir" && wine "$replay" --until 200 "${arg_list[@]}" >stdout 2>stderr) || status=$?
   rm "$dir/stdout"
   [ "$status" = 2 ] || fail "$args: status $status"
   [ "$(cat "$dir/stderr")" = "$line" ] || fail "$args: $(cat "$dir/stderr")"
   rm "$dir/stderr"
-  [ "$(cd "$dir" && echo *)" = "k.keys sub" ] || fail "$args: left $(cd "$dir" && echo *)"
-  [ "$(cat "$dir/k.keys")" = "100 tap A" ] || fail "$args: the key script changed"
+  [ "$(cd "$dir" && echo *)" = "$before" ] || fail "$args: left $(cd "$dir" && echo *)"
+  for f in k.keys 日本.keys; do [ "$(cat "$dir/$f")" = "100 tap A" ] || fail "$args: the key script $f changed"; done
 done
 
 # Ten minutes of sound take seconds to render into the WAV's temporary file; Ctrl+C

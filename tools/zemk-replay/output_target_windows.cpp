@@ -71,7 +71,7 @@ int Descriptor(Handle& h, int flags) {
 }  // namespace
 
 std::optional<FileId> IdOf(const std::string& path) {
-  Handle h(CreateFileW(FromCommandLine(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+  Handle h(CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!h.ok() || GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info))
@@ -86,11 +86,11 @@ bool ResolveOutput(const std::string& option, const std::string& name, OutputTar
     error = CannotWrite(name, why);
     return false;
   };
-  const std::wstring full = FullPath(FromCommandLine(name));
+  const std::wstring full = FullPath(Wide(name));
   if (full.empty()) return fail(ErrorText(GetLastError()));
   if (IsPipe(full)) {
     target.kind = OutputTarget::Direct;
-    target.path = ToPath(full);
+    target.path = Utf8(full);
     return true;
   }
   const DWORD attributes = GetFileAttributesW(full.c_str());
@@ -115,13 +115,13 @@ bool ResolveOutput(const std::string& option, const std::string& name, OutputTar
     key += L"\\" + leaf;
     CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
     target.kind = OutputTarget::NewFile;
-    target.path = ToPath(full);
-    target.clash_key = ToPath(key);
+    target.path = Utf8(full);
+    target.clash_key = Utf8(key);
     return true;
   }
   if (GetFileType(h.get()) != FILE_TYPE_DISK) {
     target.kind = OutputTarget::Direct;
-    target.path = ToPath(full);
+    target.path = Utf8(full);
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -131,14 +131,14 @@ bool ResolveOutput(const std::string& option, const std::string& name, OutputTar
   target.is_regular = true;
   // A symbolic link is replaced by its target's new contents, not by a file.
   const std::wstring final_path = FinalPath(h.get());
-  target.path = ToPath(final_path.empty() ? full : final_path);
+  target.path = Utf8(final_path.empty() ? full : final_path);
   // Replacing the file would split it from its other names.
   target.in_place = info.nNumberOfLinks > 1;
   return true;
 }
 
 bool OpenDirect(OutputTarget& target, std::string& why) {
-  const std::wstring path = FromPath(target.path);
+  const std::wstring path = Wide(target.path);
   for (;;) {
     // OPEN_EXISTING: a device or pipe is written to, never made anew.
     Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -161,7 +161,7 @@ bool OpenDirect(OutputTarget& target, std::string& why) {
 }
 
 int OpenToRewrite(const std::string& path) {
-  Handle h(CreateFileW(FromPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  Handle h(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) {
     errno = ErrnoOf(GetLastError());

@@ -158,6 +158,11 @@ std::string StateJson() {
 
 namespace {
 
+// A name of the command line as a path: names are UTF-8 on every system (main.cpp
+// converts Windows' UTF-16 command line), which a path made of char8_t takes as such
+// and passes to Windows' file routines in UTF-16.
+std::filesystem::path PathOf(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
 // The whole of the key script's text; false with the message in error.
 bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, std::string& name, std::string& error) {
   name = options.keys_file;
@@ -178,9 +183,10 @@ bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, 
       return false;
     };
     std::error_code ec;
-    if (std::filesystem::is_directory(options.keys_file, ec)) return cannot("it is a directory");
+    const std::filesystem::path path = PathOf(options.keys_file);
+    if (std::filesystem::is_directory(path, ec)) return cannot("it is a directory");
     errno = 0;
-    file.open(options.keys_file, std::ios::binary);
+    file.open(path, std::ios::binary);
     if (!file.is_open()) return cannot(errno ? std::strerror(errno) : "cannot open it");
     source = &file;
   }

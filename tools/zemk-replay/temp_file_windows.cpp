@@ -63,7 +63,7 @@ bool TempFile::Create(const std::string& dir, std::string& error) {
   for (;;) {
     std::string name = (dir.empty() ? std::string(".") : dir) + "\\zemk-replay-" +
                        std::to_string(GetCurrentProcessId()) + "-" + std::to_string(g_counter++) + ".tmp";
-    std::wstring wide = FromPath(name);
+    std::wstring wide = Wide(name);
     // CREATE_NEW: never opens a file of someone else's, nor one a link leads to.
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -96,7 +96,7 @@ bool TempFile::RenameTo(const std::string& target, std::string& error) {
   fd_ = -1;
   // ReplaceFileW wants full names (wine's fails with relative ones).
   const std::wstring from = FullPath(g_names[slot_]);
-  const std::wstring to = FullPath(FromPath(target));
+  const std::wstring to = FullPath(Wide(target));
   bool done = false;
   DWORD why = 0;
   if (closed && !from.empty() && !to.empty()) {

@@ -1,8 +1,8 @@
-// Names and errors of the Windows file routines, shared by output_target_windows.cpp
-// and temp_file_windows.cpp. A name from the command line is in the ANSI code page,
-// as Windows hands it to main; a path the program works out itself (a full path, a
-// link's target, a temporary file's name) is kept in UTF-8, so that no character of
-// a folder's name is lost on the way.
+// Names and errors of the Windows file routines, shared by main.cpp,
+// output_target_windows.cpp and temp_file_windows.cpp. Every name inside the program
+// is UTF-8, as on other systems: the command line comes in UTF-16 (wmain) and is
+// converted, and the file routines are given UTF-16 names made from it, so that no
+// character of a name is lost to the ANSI code page.
 #pragma once
 
 #include <windows.h>
@@ -11,9 +11,9 @@
 
 namespace replay::win32 {
 
-std::wstring FromCommandLine(const std::string& name);
-std::wstring FromPath(const std::string& path);
-std::string ToPath(const std::wstring& path);
+// UTF-8 to UTF-16 and back.
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
 
 // The full form of a name (GetFullPathNameW): ".", "..", "/" and trailing dots and
 // spaces resolved, a device such as NUL as \\.\NUL; "" when it has none.

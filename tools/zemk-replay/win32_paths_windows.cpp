@@ -5,29 +5,22 @@
 
 namespace replay::win32 {
 
-namespace {
-
-std::wstring Widen(const std::string& text, UINT code_page) {
+std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
   return wide;
 }
 
-}  // namespace
-
-std::wstring FromCommandLine(const std::string& name) { return Widen(name, CP_ACP); }
-std::wstring FromPath(const std::string& path) { return Widen(path, CP_UTF8); }
-
-std::string ToPath(const std::wstring& path) {
-  if (path.empty()) return {};
-  const int size = static_cast<int>(path.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), size, text.data(), length, nullptr, nullptr);
-  return text;
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+  return narrow;
 }
 
 std::wstring FullPath(const std::wstring& name) {
@@ -75,11 +68,13 @@ int ErrnoOf(DWORD error) {
 
 std::string ErrorText(DWORD error) {
   if (int number = ErrnoOf(error); number != EIO) return std::strerror(number);
-  char* text = nullptr;
+  // In UTF-16 and then UTF-8, as the rest of the message: the ANSI text of a system in
+  // another language would not read right beside it.
+  wchar_t* text = nullptr;
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length ? std::string(text, length) : "Windows error " + std::to_string(error);
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length ? Utf8(std::wstring(text, length)) : "Windows error " + std::to_string(error);
   LocalFree(text);
   // One line, without Windows' closing full stop.
   while (!message.empty() &&
