@@ -17,6 +17,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dest=${ZEMK_DEBIAN_SOURCES:-$root/build-deps/debian-sources}
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=(libsdl2 adplug libpng1.6 zlib)
+# A package's folder is emptied before its fetch: only a source package's name (lower-case
+# letters, digits, "+", "-" and ".", starting with a letter or digit) names one.
+for p in "${packages[@]}"; do
+  [[ $p =~ ^[a-z0-9][a-z0-9.+-]+$ ]] || { echo "fetch-debian-sources: \"$p\" is not a source package's name" >&2; exit 2; }
+done
 
 missing=()
 for p in "${packages[@]}"; do

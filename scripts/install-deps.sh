@@ -14,7 +14,7 @@ if [ "$mode" = sources ]; then fetch_sources; exit; fi
 build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
             libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
-test_pkgs=(clang libclang-rt-dev clang-format xvfb xdotool x11-utils libxtst-dev imagemagick sox
+test_pkgs=(clang libclang-rt-dev clang-format xvfb xdotool x11-utils libxtst-dev imagemagick sox faketime
            g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 procps emscripten nodejs chromium)
 test_pkgs+=(lintian appstream)  # checking the .deb (scripts/check-package.sh)
 
@@ -28,10 +28,16 @@ for p in "${pkgs[@]}"; do
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  # sudo resets the environment, so the variable goes inside the command it runs.
+  apt_get() {
+    if [ "$(id -u)" -eq 0 ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    else
+      sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    fi
+  }
   echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 if [ "$mode" = test ]; then fetch_sources; fi

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers shared by the desktop tests (sourced): failures, the game's process and
 # its screenshots. Expect $zemk_pid to hold the running game's process id.
 

@@ -26,6 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source-path=SCRIPTDIR source=game_process.sh
 . "$(dirname "$0")/game_process.sh"
 shot() { import -window "$window" "$1" 2>/dev/null; }
 # The colors of the screen rectangle X Y W H (screen pixels) in the last shot.

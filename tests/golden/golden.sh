@@ -9,14 +9,18 @@
 #
 # Both print the outputs that moved, appeared or went. ZEMK_REPLAY defaults to
 # build/zemk-replay. The outputs are kept in OUT_DIR when one is given (to look at
-# what moved), otherwise in a temporary folder that is removed.
+# what moved), otherwise in a temporary folder that is removed. OUT_DIR is emptied
+# first, so it must be new, empty or one this script made (it holds the marker file
+# .golden-outputs); anything else is refused with exit code 2 and left as it is.
 #
 # A key script says how it is run in three comment lines (zemk-replay ignores them):
 #   # replay: ARGS      further zemk-replay arguments (--clock, --until, --no-fm)
 #   # shots: MS...      times of the --shot screenshots, NAME/shot-MS.png
 #   # states: MS...     times of the --state dumps, NAME/state-MS.json
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")" && pwd -P)
+root=$(cd "$here/../.." && pwd -P)
+marker=.golden-outputs
 mode=${1:-}
 replay=${2:-$here/../../build/zemk-replay}
 hashes=$here/hashes.sha256
@@ -28,10 +32,33 @@ if [ ! -x "$replay" ]; then
   echo "golden.sh: no zemk-replay at $replay" >&2
   exit 2
 fi
-if [ -n "${3:-}" ]; then
+
+refuse() {
+  echo "golden.sh: will not empty OUT_DIR \"$out\": $1" >&2
+  exit 2
+}
+# Whether folder $1 holds only what golden.sh wrote there: its marker, or (from before
+# the marker) exactly the files its hashes.sha256 lists.
+made_here() {
+  [ -f "$1/$marker" ] && return 0
+  [ -f "$1/hashes.sha256" ] || return 1
+  cmp -s <(cd "$1" && find . -type f ! -name hashes.sha256 | sed 's|^\./||' | LC_ALL=C sort) \
+    <(awk '{print $2}' "$1/hashes.sha256" | LC_ALL=C sort)
+}
+if [ $# -ge 3 ]; then
   out=$3
-  rm -rf "$out"
-  mkdir -p "$out"
+  [ -n "$out" ] || refuse "an empty name"
+  case $(realpath -m -- "$out") in
+    / | "$root" | "$here") refuse "the root folder, the repository or the key scripts' folder" ;;
+  esac
+  if [ -L "$out" ] || { [ -e "$out" ] && [ ! -d "$out" ]; }; then refuse "not a folder"; fi
+  if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
+    made_here "$out" || refuse "it holds files golden.sh did not write (no $marker)"
+    rm -rf -- "$out"
+  fi
+  mkdir -p -- "$out"
+  : >"$out/$marker"
+  kept=yes
 else
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
@@ -56,7 +83,7 @@ for script in "$here"/*.keys; do
   rm "$dir/stderr.txt"
 done
 
-(cd "$out" && find . -type f ! -name hashes.sha256 | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum) >"$out/hashes.sha256"
+(cd "$out" && find . -type f ! -name hashes.sha256 ! -name "$marker" | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum) >"$out/hashes.sha256"
 
 # Name, old hash, new hash; "-" where an output is missing on one side.
 moved=$(LC_ALL=C join -a 1 -a 2 -e - -o 0,1.2,2.2 \
@@ -70,7 +97,7 @@ if [ -n "$moved" ]; then
 else
   echo "all $(wc -l <"$out/hashes.sha256") golden outputs as before"
 fi
-[ -n "${3:-}" ] && echo "outputs in $out"
+[ -n "${kept:-}" ] && echo "outputs in $out"
 
 if [ "$mode" = update ]; then
   cp "$out/hashes.sha256" "$hashes"

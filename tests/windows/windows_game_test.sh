@@ -12,7 +12,9 @@ set -u
 zip=$(realpath "$1")
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=wine_session.sh
 . "$here/wine_session.sh"
+# shellcheck source-path=SCRIPTDIR source=../e2e_sdl/game_process.sh
 . "$here/../e2e_sdl/game_process.sh"
 wine_session x
 

@@ -10,6 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(realpath "$1")
 replay=$(realpath "$2")
+# shellcheck source-path=SCRIPTDIR source=wine_session.sh
 . "$here/wine_session.sh"
 wine_session
 failures=0

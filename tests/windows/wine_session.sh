@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers shared by the tests of the Windows programs (sourced): a private wine
 # prefix and, when asked, private X servers; all go when the test ends.
 #   wine_session [x]    sets WINEPREFIX (and DISPLAY with "x", a 1600 x 1200 screen),
