@@ -2,8 +2,8 @@
 // the board's fill around its grid at both cell sizes, and the thick grid lines.
 #include <benchmark/benchmark.h>
 
-#include "platform/graph.h"
-#include "platform/power_on.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/power_on.h"
 
 namespace {
 

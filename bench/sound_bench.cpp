@@ -14,7 +14,7 @@
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/sound_render.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sound/notes.h"
 #include "sound/tone_driver.h"
 #include "tests/support/sound_analysis.h"

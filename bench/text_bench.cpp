@@ -2,9 +2,9 @@
 // title's style) and in the 8x8 font at size 2 (the status bar's).
 #include <benchmark/benchmark.h>
 
-#include "platform/bgi_blocks.h"
-#include "platform/graph.h"
-#include "platform/power_on.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/power_on.h"
 
 namespace {
 

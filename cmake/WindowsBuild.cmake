@@ -54,8 +54,8 @@ ExternalProject_Add(zemk_windows
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake
     -DCMAKE_BUILD_TYPE=Release
-    # Where platform/fonts generates the blocks.
-    -DZEMK_EMBEDDED_BLOCKS=${CMAKE_BINARY_DIR}/platform/fonts/embedded_blocks.cpp
+    # Where platform/graph/fonts generates the blocks.
+    -DZEMK_EMBEDDED_BLOCKS=${CMAKE_BINARY_DIR}/platform/graph/fonts/embedded_blocks.cpp
     -DZEMK_ICON=${ZEMK_WINDOWS_ICON}
     -DZEMK_DEBIAN_SOURCES=${ZEMK_DEBIAN_SOURCES}
     -DZEMK_WINDOWS_OUTPUT=${ZEMK_WINDOWS_DIR}

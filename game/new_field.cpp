@@ -6,8 +6,8 @@
 
 #include "game/state.h"
 #include "game/status_bar.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 
 void NewField() {
   const bool large = SmallCells == 0;

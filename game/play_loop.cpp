@@ -11,8 +11,8 @@
 #include "game/victory.h"
 #include "intro/intro.h"
 #include "pictures/tank.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 #include "sound/notes.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "game/state.h"
 #include "intro/intro.h"
 #include "pictures/tank.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 #include "sound/tone_driver.h"
 
 void ReportGraphError(std::string_view name) {

@@ -1,6 +1,6 @@
 #include "game/status_bar.h"
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 void ClearStatusBar() {
   SetFillStyle(SolidFill, Magenta);

@@ -8,8 +8,8 @@
 #include "game/state.h"
 #include "game/status_bar.h"
 #include "pictures/bomb.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 #include "sound/notes.h"
 
 namespace {

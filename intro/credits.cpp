@@ -1,7 +1,7 @@
 // The credits: thanks and greetings on a black screen, until a key is pressed.
 #include "intro/credits.h"
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "sound/notes.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "game/state.h"
 #include "intro/credits.h"
 #include "intro/select_skill.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 #include "sound/notes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "game/state.h"
 #include "pictures/tank.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 // An eight-pointed star filled in color: a core square reaching half_side from (x, y)
 // each way, two points on each of its sides, every stroke of the outline half_side long.

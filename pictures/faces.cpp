@@ -3,7 +3,7 @@
 // fixed order of operations: later fills stop at colors drawn before them.
 #include "pictures/faces.h"
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 // The bare face. Entered with solid lines of thickness 1; leaves blue as the color,
 // thickness 3, the pen that levels 1 and 4 draw their brows with, and the light-blue fill.

@@ -4,8 +4,8 @@
 #include "pictures/tank.h"
 
 #include "game/state.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 
 int16_t Scale(int16_t v) {
   // Integer division truncates toward zero: Scale(-5) is 0 with small cells.

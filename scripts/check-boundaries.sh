@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layering the three builds (Linux, browser, Windows) all rely on:
-#  - the game (game/, pictures/, intro/, sound/) includes only platform/graph.h,
-#    platform/pc.h and the headers they include, each other's headers and the C++
+#  - the game (game/, pictures/, intro/, sound/) includes only platform/graph/graph.h,
+#    platform/pc/pc.h and the headers they include, each other's headers and the C++
 #    standard library;
 #  - only the desktop host (platform/host_sdl/) includes SDL among the program's sources.
 # Fails naming every file and include that breaks a rule.
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 game_folders=(game pictures intro sound)
-interfaces=(platform/graph.h platform/pc.h)
+interfaces=(platform/graph/graph.h platform/pc/pc.h)
 
 standard_headers=" algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex
   concepts condition_variable coroutine deque exception execution filesystem format forward_list fstream

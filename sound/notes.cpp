@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sound/tone_driver.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "sound/tone_driver.h"
 
 #include "game/state.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/host_common/program_runner.h"
 #include "platform/host_sdl/sdl_host.h"
 #include "platform/machine/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

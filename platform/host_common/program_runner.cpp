@@ -1,6 +1,6 @@
 #include "platform/host_common/program_runner.h"
 
-#include "platform/power_on.h"
+#include "platform/pc/power_on.h"
 
 namespace host {
 

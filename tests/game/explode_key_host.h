@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/bgi_blocks.h"
-#include "platform/graph.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/graph.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace endgame {
 

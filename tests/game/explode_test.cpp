@@ -11,8 +11,8 @@
 #include "game/state.h"
 #include "game/status_bar.h"
 #include "pictures/tank.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 #include "tests/game/explode_key_host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game/state.h"
 #include "game/status_bar.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "tests/game/play_fixture.h"
 
 namespace {

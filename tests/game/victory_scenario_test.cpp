@@ -9,8 +9,8 @@
 
 #include "game/state.h"
 #include "game/status_bar.h"
-#include "platform/bgi_blocks.h"
-#include "platform/graph.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/graph.h"
 #include "tests/game/explode_scenario.h"
 #include "tests/game/victory_messages.h"
 #include "tests/support/outputs.h"

@@ -12,8 +12,8 @@
 #include "game/state.h"
 #include "game/status_bar.h"
 #include "game/victory.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 #include "tests/game/explode_key_host.h"
 #include "tests/game/victory_messages.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/graph_internal.h"
+#include "platform/graph/graph_internal.h"
 #include "tests/graph/raster_fixture.h"
 
 namespace graph_test {

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "platform/machine/frame_buffer.h"
 #include "tests/support/test_host.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "game/startup.h"
-#include "platform/bgi_blocks.h"
-#include "platform/fonts/block_format.h"
-#include "platform/graph.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/fonts/block_format.h"
+#include "platform/graph/graph.h"
 #include "platform/machine/machine.h"
 #include "tests/graph/text_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "platform/graph_internal.h"
-#include "platform/power_on.h"
+#include "platform/graph/graph_internal.h"
+#include "platform/pc/power_on.h"
 #include "tests/graph/raster_fixture.h"
 
 // Counts heap allocations, so that a test can tell whether a call takes memory.

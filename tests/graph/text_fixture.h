@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/bgi_blocks.h"
+#include "platform/graph/bgi_blocks.h"
 #include "tests/graph/raster_fixture.h"
 
 namespace graph_test {

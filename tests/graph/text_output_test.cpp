@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/graph.h"
-#include "platform/graph_internal.h"
+#include "platform/graph/graph.h"
+#include "platform/graph/graph_internal.h"
 #include "tests/graph/text_fixture.h"
 
 namespace graph_test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host_common/program_runner.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "game/state.h"
 #include "pictures/faces.h"
-#include "platform/bgi_blocks.h"
-#include "platform/graph.h"
-#include "platform/graph_internal.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/graph.h"
+#include "platform/graph/graph_internal.h"
 #include "tests/support/test_host.h"
 
 namespace {

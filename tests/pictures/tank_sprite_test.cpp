@@ -10,8 +10,8 @@
 
 #include "game/state.h"
 #include "pictures/tank.h"
-#include "platform/bgi_blocks.h"
-#include "platform/graph.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/graph.h"
 #include "tests/support/test_host.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/host_common/program_runner.h"
-#include "platform/pc.h"
-#include "platform/power_on.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/power_on.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include "game/play_loop.h"
 #include "game/state.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_sdl/sdl_host.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/sdl/dummy_desktop.h"
 #include "tests/support/field_setup.h"
 

@@ -15,7 +15,7 @@
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/screen_blit.h"
 #include "platform/machine/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/state.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sound/notes.h"
 #include "sound/tone_driver.h"
 #include "tests/support/test_host.h"

@@ -8,7 +8,7 @@
 
 #include "game/state.h"
 #include "platform/machine/sound_render.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sound/notes.h"
 #include "sound/tone_driver.h"
 #include "tests/sound/sound_recorder.h"

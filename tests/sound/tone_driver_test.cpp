@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sound/tone_driver.h"
 #include "tests/sound/sound_recorder.h"
 #include "tests/support/test_host.h"

@@ -5,9 +5,9 @@
 #include "game/new_field.h"
 #include "game/state.h"
 #include "pictures/tank.h"
-#include "platform/bgi_blocks.h"
-#include "platform/graph.h"
-#include "platform/pc.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
 #include "sound/tone_driver.h"
 #include "tests/support/expected_field.h"
 

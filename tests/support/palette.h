@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 namespace test {
 

@@ -10,11 +10,11 @@
 #include "game/play_loop.h"
 #include "game/startup.h"
 #include "game/state.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_web/page_frontend.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/support/field_setup.h"
 #include "tests/web_host/fake_page.h"
 

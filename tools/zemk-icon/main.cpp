@@ -9,7 +9,7 @@
 
 #include "game/state.h"
 #include "pictures/tank.h"
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/machine/machine.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graph.h"
-#include "platform/graph_internal.h"
+#include "platform/graph/graph.h"
+#include "platform/graph/graph_internal.h"
+#include "platform/graph/raster_geometry.h"
 #include "platform/machine/machine.h"
-#include "platform/raster_geometry.h"
 
 namespace {
 

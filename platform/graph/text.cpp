@@ -16,10 +16,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/fonts/block_data.h"
-#include "platform/graph.h"
-#include "platform/graph_internal.h"
-#include "platform/text_blocks.h"
+#include "platform/graph/fonts/block_data.h"
+#include "platform/graph/graph.h"
+#include "platform/graph/graph_internal.h"
+#include "platform/graph/text_blocks.h"
 
 namespace gfx {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/power_on.h"
+#include "platform/pc/power_on.h"
 
-#include "platform/bgi_blocks.h"
-#include "platform/graph_internal.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/graph_internal.h"
 #include "platform/machine/machine.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 void PowerOn() {
   machine::TheMachine().Reset();

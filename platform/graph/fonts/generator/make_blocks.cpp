@@ -1,7 +1,7 @@
 // Build-time generator of the linked-in graphics data: reads a PSF console font
 // (gzip-compressed) and four Hershey fonts (.jhf), and writes one C++ source
 // with the 8x8 bitmap font table, the four stroked-font blocks and the five
-// driver blocks in the layout of platform/fonts/block_format.h.
+// driver blocks in the layout of platform/graph/fonts/block_format.h.
 //
 // Usage: make_blocks CONSOLE_FONT.psf.gz HERSHEY_DIR OUTPUT.cpp
 #include <zlib.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/block_format.h"
+#include "platform/graph/fonts/block_format.h"
 
 namespace {
 
@@ -366,7 +366,7 @@ int main(int argc, char** argv) {
 
     std::ostringstream out;
     out << "// Generated at build time by make_blocks; do not edit.\n"
-           "#include \"platform/fonts/block_data.h\"\n\n"
+           "#include \"platform/graph/fonts/block_data.h\"\n\n"
            "namespace fontdata {\n\n";
     out << "const uint8_t BitmapFont8x8[256][8] = {\n";
     for (const auto& cell : bitmap.cells) {

@@ -1,9 +1,9 @@
 // Lookup, damage and repair of the linked-in driver and font blocks.
 #include <cstring>
 
-#include "platform/bgi_blocks.h"
-#include "platform/fonts/block_data.h"
-#include "platform/fonts/block_format.h"
+#include "platform/graph/bgi_blocks.h"
+#include "platform/graph/fonts/block_data.h"
+#include "platform/graph/fonts/block_format.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/text_blocks.h"
+#include "platform/graph/text_blocks.h"
 
 #include <cstring>
 
-#include "platform/fonts/block_format.h"
+#include "platform/graph/fonts/block_format.h"
 
 namespace gfx {
 namespace {

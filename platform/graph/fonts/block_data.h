@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bgi_blocks.h"
+#include "platform/graph/bgi_blocks.h"
 
 namespace fontdata {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/poll_site.h"
+#include "platform/pc/poll_site.h"
 
 extern uint32_t RandomSeed;      // 0 at program start
 extern uint16_t DelayLoopCount;  // set once by the delay calibration

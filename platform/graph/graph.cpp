@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/graph.h"
-#include "platform/graph_internal.h"
+#include "platform/graph/graph.h"
+#include "platform/graph/graph_internal.h"
+#include "platform/graph/raster_geometry.h"
 #include "platform/machine/machine.h"
-#include "platform/raster_geometry.h"
 
 namespace gfx {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/graph.h"
+#include "platform/graph/graph.h"
 
 // The nine blocks in the order the start-up registers them:
 // CGA, EGA/VGA, Herc, AT&T, PC 3270 (drivers), Gothic, SansSerif, Small, Triplex (fonts).

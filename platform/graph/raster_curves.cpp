@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/graph.h"
-#include "platform/graph_internal.h"
-#include "platform/raster_geometry.h"
+#include "platform/graph/graph.h"
+#include "platform/graph/graph_internal.h"
+#include "platform/graph/raster_geometry.h"
 
 namespace gfx {
 namespace {
