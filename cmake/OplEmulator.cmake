@@ -1,12 +1,13 @@
-# zemk_opl: the FM emulator the emulated machine links. On Linux that is the system's
-# libadplug; with ZEMK_ADPLUG_FROM_SOURCE, or where no libadplug is to be found (the
-# cross builds), AdPlug's Nuked OPL3 built from Debian's adplug source package.
+# zemk::opl: the FM emulator the emulated machine links. On Linux that is the
+# system's libadplug; with ZEMK_ADPLUG_FROM_SOURCE, or where no libadplug is to be
+# found (the cross builds), AdPlug's Nuked OPL3 built from Debian's adplug source package.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/DebianSources.cmake)
 
 option(ZEMK_ADPLUG_FROM_SOURCE "Build AdPlug's Nuked OPL3 from Debian's adplug source package instead of linking libadplug" OFF)
 
 add_library(zemk_opl INTERFACE)
+add_library(zemk::opl ALIAS zemk_opl)
 if(ZEMK_ADPLUG_FROM_SOURCE OR CMAKE_CROSSCOMPILING)
   include(${CMAKE_CURRENT_LIST_DIR}/NukedOpl.cmake)
   target_link_libraries(zemk_opl INTERFACE zemk_nuked_opl)

@@ -1,13 +1,32 @@
-# zemk_library(NAME FOLDER...): a static library from every .cpp of the given folders
-# of the project (relative to ZEMK_ROOT), with the project's root as its include path.
-# The Linux, Windows and browser builds all make their libraries with it.
+# What every build of ZEMK shares: the warnings our code is compiled with, and the
+# helpers that declare our libraries and programs from the sources their folder's
+# CMakeLists.txt lists (relative to that folder), with the project's root as the
+# include path.
+include_guard(GLOBAL)
+
+set(ZEMK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+
+# zemk_library(NAME SOURCE...): a static library.
 function(zemk_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${ZEMK_ROOT})
+  target_compile_options(${name} PRIVATE ${ZEMK_WARNINGS})
+endfunction()
+
+# zemk_program(NAME SOURCE...): a program.
+function(zemk_program name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${ZEMK_ROOT})
+  target_compile_options(${name} PRIVATE ${ZEMK_WARNINGS})
+endfunction()
+
+# zemk_folder_library(NAME FOLDER...): a static library of every .cpp of the folders;
+# the Windows and browser builds' own library lists, until they take the folders'.
+function(zemk_folder_library name)
   set(sources)
   foreach(dir IN LISTS ARGN)
     file(GLOB dir_sources CONFIGURE_DEPENDS ${ZEMK_ROOT}/${dir}/*.cpp)
     list(APPEND sources ${dir_sources})
   endforeach()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${ZEMK_ROOT})
-  target_compile_options(${name} PRIVATE ${ZEMK_WARNINGS})
+  zemk_library(${name} ${sources})
 endfunction()
