@@ -20,13 +20,3 @@ function(zemk_program name)
   target_compile_options(${name} PRIVATE ${ZEMK_WARNINGS})
 endfunction()
 
-# zemk_folder_library(NAME FOLDER...): a static library of every .cpp of the folders;
-# the Windows and browser builds' own library lists, until they take the folders'.
-function(zemk_folder_library name)
-  set(sources)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB dir_sources CONFIGURE_DEPENDS ${ZEMK_ROOT}/${dir}/*.cpp)
-    list(APPEND sources ${dir_sources})
-  endforeach()
-  zemk_library(${name} ${sources})
-endfunction()

@@ -3,7 +3,7 @@
 # files that are not. With --fix, formats them in place instead.
 #   scripts/check-format.sh [--fix]
 # Covered: every .h and .cpp of game/ pictures/ intro/ sound/ platform/ launcher/
-# tools/ bench/ tests/ and their subfolders (web/ holds no C++ of its own; the
+# tools/ bench/ tests/ and their subfolders (ports/ holds no C++ of its own; the
 # browser host is platform/host_web/). Tables laid out by hand are fenced with
 # // clang-format off and on. The layout is that of clang-format 14 (Debian 12);
 # without it the check is skipped (exit 77).

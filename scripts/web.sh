@@ -17,14 +17,18 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Nuked OPL3, libpng and zlib are compiled from Debian's source packages.
 "$root/scripts/fetch-debian-sources.sh"
-# The font and block generator runs on this machine: the desktop build's.
+# The font and driver blocks are generated on this machine, by the native build.
 [ -f "$root/build/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" --target zemk_make_blocks >/dev/null
-generator=$root/build/zemk_make_blocks
+cmake --build "$root/build" --target zemk_embedded_blocks >/dev/null
+blocks=$root/build/platform/graph/fonts/embedded_blocks.cpp
 
-if [ ! -f "$out/cmake/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/web" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DZEMK_BLOCK_GENERATOR="$generator" -DZEMK_WEB_OUTPUT="$out" >/dev/null
+# A tree configured from another source folder (the browser build's own project of
+# before) is configured afresh.
+cache=$out/cmake/CMakeCache.txt
+if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$cache"; then rm -rf "$out/cmake"; fi
+if [ ! -f "$cache" ]; then
+  emcmake cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DZEMK_EMBEDDED_BLOCKS="$blocks" -DZEMK_PROGRAM_DIR="$out" >/dev/null
 fi
 cmake --build "$out/cmake" -j "${JOBS:-$(nproc)}"
 

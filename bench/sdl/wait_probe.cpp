@@ -1,7 +1,7 @@
 // Measures how long the desktop host's waits really last: SpinDelay of n Pause
 // units (25 n delay units, n ms) against the wall clock, and the CPU time a wait burns.
 // Built and run by bench/sdl_desktop_measure.sh against the build's libraries, and
-// for Windows by bench/windows_wine_measure.sh (the target zemk-wait-probe of windows/).
+// for Windows by bench/windows_wine_measure.sh (the target zemk-wait-probe of ports/windows/).
 #if defined(_WIN32)
 #include <windows.h>
 #else

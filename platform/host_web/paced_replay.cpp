@@ -24,7 +24,7 @@ void PacedReplayHost::Begin() {
 // A run stopped at its time limit shows that moment when the wall clock reaches it.
 // The page sleeps for it here, after the stop has unwound the program, and never
 // while the stop is thrown: it is thrown from inside the machine's calls, which
-// cannot sleep (web/CMakeLists.txt).
+// cannot sleep (ports/web/CMakeLists.txt).
 void PacedReplayHost::End() {
   if (live_) return live_host_.End();
   script_.End();

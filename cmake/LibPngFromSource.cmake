@@ -1,9 +1,8 @@
-# zemk_libpng: libpng's writer (and the rest of the library), compiled from Debian's
-# libpng1.6 source package with its default configuration, so that screenshots come
-# out byte for byte as the desktop build's.
+# zemk::png for the ports: libpng compiled from Debian's libpng1.6 source package with
+# the configuration it ships prebuilt, so that screenshots come out byte for byte as
+# the native build's, over the port's zemk::zlib.
 include_guard(GLOBAL)
-include(${ZEMK_ROOT}/cmake/DebianSources.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/ZlibFromSource.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSources.cmake)
 
 zemk_debian_source(libpng1.6 ZEMK_LIBPNG_TREE)
 if(NOT ZEMK_LIBPNG_TREE)
@@ -21,4 +20,5 @@ list(TRANSFORM _zemk_png_sources APPEND .c)
 add_library(zemk_libpng STATIC ${_zemk_png_sources})
 target_include_directories(zemk_libpng SYSTEM PUBLIC ${_zemk_png_include})
 target_include_directories(zemk_libpng PRIVATE ${ZEMK_LIBPNG_TREE})
-target_link_libraries(zemk_libpng PUBLIC zemk_zlib)
+target_link_libraries(zemk_libpng PUBLIC zemk::zlib)
+add_library(zemk::png ALIAS zemk_libpng)

@@ -1,5 +1,5 @@
 # zemk_zlib: zlib's deflate and inflate, compiled from Debian's zlib source package
-# (the same release the desktop build links), for libpng in the browser build.
+# (the same release the native build links), for libpng in the browser port.
 include_guard(GLOBAL)
 include(${ZEMK_ROOT}/cmake/DebianSources.cmake)
 

@@ -1,8 +1,8 @@
-# The Windows programs, cross-compiled as part of the normal build when Debian's mingw-w64
-# is installed: windows/ is configured as a project of its own in build/windows-build
-# with the mingw-w64 toolchain, and given what runs here on the build machine (the font
+# The Windows port, cross-compiled as part of the native build when Debian's mingw-w64
+# is installed: this project is configured a second time in build/windows-build with
+# the mingw-w64 toolchain, and given what runs here on the build machine (the font
 # and driver blocks the native generator made, the icon the native zemk-icon drew).
-# Leaves build/windows/ZEMK.exe and zemk-replay.exe beside ZEMKLAUNCH.exe, and
+# Leaves build/windows/ZEMK.exe, ZEMKLAUNCH.exe and zemk-replay.exe, and
 # build/zemk-windows.zip for players.
 include_guard(GLOBAL)
 option(ZEMK_WINDOWS "Cross-compile the Windows programs when mingw-w64 is installed" ON)
@@ -15,7 +15,7 @@ if(NOT ZEMK_MINGW_CXX)
   message(STATUS "Windows build: no mingw-w64, skipped")
   return()
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/DebianSources.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/DebianSources.cmake)
 foreach(package libsdl2 adplug libpng1.6)
   zemk_debian_source(${package} tree)
   if(NOT tree)
@@ -30,8 +30,7 @@ if(NOT EXISTS /usr/x86_64-w64-mingw32/lib/libz.a)
 endif()
 
 # The icon: the drawn PNGs packed into an .ico.
-add_executable(zemk-ico ${PROJECT_SOURCE_DIR}/tools/zemk-ico/main.cpp)
-target_compile_options(zemk-ico PRIVATE ${ZEMK_WARNINGS})
+zemk_program(zemk-ico ${PROJECT_SOURCE_DIR}/tools/zemk-ico/main.cpp)
 set_target_properties(zemk-ico PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(ZEMK_WINDOWS_ICON ${CMAKE_BINARY_DIR}/icons/zemk.ico)
 add_custom_command(OUTPUT ${ZEMK_WINDOWS_ICON}
@@ -42,28 +41,37 @@ add_custom_target(zemk_windows_icon DEPENDS ${ZEMK_WINDOWS_ICON})
 
 set(ZEMK_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
 option(ZEMK_WINDOWS_WITH_REPLAY "Cross-compile zemk-replay.exe with the Windows game" ON)
-set(windows_byproducts ${ZEMK_WINDOWS_DIR}/ZEMK.exe)
+set(windows_byproducts ${ZEMK_WINDOWS_DIR}/ZEMK.exe ${ZEMK_WINDOWS_DIR}/ZEMKLAUNCH.exe)
 if(ZEMK_WINDOWS_WITH_REPLAY)
   list(APPEND windows_byproducts ${ZEMK_WINDOWS_DIR}/zemk-replay.exe)
 endif()
+set(windows_build ${CMAKE_BINARY_DIR}/windows-build)
+# A tree configured from another source folder (the Windows build's own project of
+# before) would refuse this one: it is configured afresh.
+if(EXISTS ${windows_build}/CMakeCache.txt)
+  file(STRINGS ${windows_build}/CMakeCache.txt windows_home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+  if(NOT windows_home STREQUAL "CMAKE_HOME_DIRECTORY:INTERNAL=${PROJECT_SOURCE_DIR}")
+    file(REMOVE_RECURSE ${windows_build})
+  endif()
+endif()
 include(ExternalProject)
 ExternalProject_Add(zemk_windows
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}/windows
-  BINARY_DIR ${CMAKE_BINARY_DIR}/windows-build
-  PREFIX ${CMAKE_BINARY_DIR}/windows-build/steps
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${windows_build}
+  PREFIX ${windows_build}/steps
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake
     -DCMAKE_BUILD_TYPE=Release
-    # Where platform/graph/fonts generates the blocks.
-    -DZEMK_EMBEDDED_BLOCKS=${CMAKE_BINARY_DIR}/platform/graph/fonts/embedded_blocks.cpp
+    -DZEMK_EMBEDDED_BLOCKS=${ZEMK_EMBEDDED_BLOCKS_FILE}
     -DZEMK_ICON=${ZEMK_WINDOWS_ICON}
     -DZEMK_DEBIAN_SOURCES=${ZEMK_DEBIAN_SOURCES}
-    -DZEMK_WINDOWS_OUTPUT=${ZEMK_WINDOWS_DIR}
+    -DZEMK_PROGRAM_DIR=${ZEMK_WINDOWS_DIR}
     -DZEMK_WITH_REPLAY=${ZEMK_WINDOWS_WITH_REPLAY}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${windows_byproducts}
-  DEPENDS zemk_font_blocks zemk_windows_icon)
+  DEPENDS zemk_embedded_blocks zemk_windows_icon)
+set(ZEMK_WINDOWS_LAUNCHER ${ZEMK_WINDOWS_DIR}/ZEMKLAUNCH.exe)
 set(ZEMK_WINDOWS_GAME ${ZEMK_WINDOWS_DIR}/ZEMK.exe)
 set(ZEMK_WINDOWS_REPLAY ${ZEMK_WINDOWS_DIR}/zemk-replay.exe)
 
@@ -78,10 +86,10 @@ file(GLOB sdl_dsc ${ZEMK_DEBIAN_SOURCES}/libsdl2/*.dsc)
 file(STRINGS ${sdl_dsc} ZEMK_SDL_VERSION REGEX "^Version: ")
 string(REPLACE "Version: " "" ZEMK_SDL_VERSION "${ZEMK_SDL_VERSION}")
 file(READ ${PROJECT_SOURCE_DIR}/packaging/LICENSES.md ZEMK_LICENSES)
-configure_file(${PROJECT_SOURCE_DIR}/windows/LICENSES.txt.in ${CMAKE_BINARY_DIR}/windows-zip/LICENSES.txt @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/LICENSES.txt.in ${CMAKE_BINARY_DIR}/windows-zip/LICENSES.txt @ONLY)
 set(zip_files
   ${ZEMK_WINDOWS_GAME} ${ZEMK_WINDOWS_DIR}/ZEMKLAUNCH.exe
-  ${PROJECT_SOURCE_DIR}/windows/README.txt ${CMAKE_BINARY_DIR}/windows-zip/LICENSES.txt)
+  ${CMAKE_CURRENT_LIST_DIR}/README.txt ${CMAKE_BINARY_DIR}/windows-zip/LICENSES.txt)
 set(zip_licences ${sdl_tree}/LICENSE.txt ${adplug_tree}/COPYING)
 set(stage ${CMAKE_BINARY_DIR}/windows-zip/ZEMK)
 set(ZEMK_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/zemk-windows.zip)
@@ -104,8 +112,5 @@ add_custom_command(OUTPUT ${ZEMK_WINDOWS_ZIP}
   DEPENDS ${zip_files} ${zip_licences} ${CMAKE_CURRENT_LIST_DIR}/WindowsLineEnds.cmake
   COMMENT "Packing zemk-windows.zip")
 add_custom_target(zemk_windows_zip ALL DEPENDS ${ZEMK_WINDOWS_ZIP})
-add_dependencies(zemk_windows_zip zemk_windows ZEMKLAUNCH_exe)
+add_dependencies(zemk_windows_zip zemk_windows)
 
-if(ZEMK_TESTS)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
-endif()
