@@ -16,7 +16,8 @@
 #include "platform/host_sdl/quiet_stderr.h"
 #include "platform/host_sdl/sdl_audio.h"
 #if defined(_WIN32)
-#include "platform/host_sdl/windows/message_wait.h"
+#include "platform/host_sdl/ctrl_break.h"
+#include "platform/host_sdl/message_wait.h"
 #endif
 
 namespace sdl_host {
@@ -255,6 +256,9 @@ void SdlHost::Frontend::Console(std::string_view line) {
 
 bool SdlHost::Frontend::OpenWindow(const Options& options, std::string& error) {
   SDL_SetMainReady();
+#if defined(_WIN32)
+  InstallCtrlBreakHook();
+#endif
   // A plain blit to the window: no GPU texture behind the window surface.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int status = 0;

@@ -1,4 +1,4 @@
-#include "platform/host_sdl/windows/message_wait.h"
+#include "platform/host_sdl/message_wait.h"
 
 #include <windows.h>
 

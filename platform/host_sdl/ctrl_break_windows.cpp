@@ -1,11 +1,10 @@
-// Ctrl+Break on Windows: the system sends it as the virtual key VK_CANCEL, which SDL
-// reports under the scan code of Scroll Lock (Num Lock under wine), so the key router
-// would never see it. A message hook, run before SDL handles each message, queues
-// SDL's Cancel key ahead of SDL's own event; the router takes Cancel for Ctrl+Break.
-// Linked into the Windows game only; it installs itself before main().
+#include "platform/host_sdl/ctrl_break.h"
+
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <windows.h>
+
+namespace sdl_host {
 
 namespace {
 
@@ -22,6 +21,8 @@ void SDLCALL OnWindowsMessage(void*, void*, unsigned int message, Uint64 wparam,
   SDL_PushEvent(&event);
 }
 
-const bool HookInstalled = (SDL_SetWindowsMessageHook(&OnWindowsMessage, nullptr), true);
-
 }  // namespace
+
+void InstallCtrlBreakHook() { SDL_SetWindowsMessageHook(&OnWindowsMessage, nullptr); }
+
+}  // namespace sdl_host
