@@ -53,7 +53,7 @@ export DISPLAY=":$(head -1 "$tmp/display")"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/audio.raw"
 
 # Nanoseconds the process has run on a processor, all its threads together.
-run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'; }
+run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 # Nanoseconds its first thread (the game's) has run.
 main_ns() { awk '{print $1}' /proc/"$1"/task/"$1"/schedstat 2>/dev/null || echo 0; }
 percent() { awk -v d="$1" -v s="$2" 'BEGIN {printf "%.2f\n", 100 * d / 1e9 / s}'; }
