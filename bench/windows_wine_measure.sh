@@ -17,10 +17,10 @@ probe=$build/zemk_x11_probe
 for f in "$zip" "$probe"; do
   [ -e "$f" ] || { echo "missing: $f"; exit 2; }
 done
-# shellcheck source-path=SCRIPTDIR source=../tests/windows/wine_session.sh
-. "$root/tests/windows/wine_session.sh"
-# shellcheck source-path=SCRIPTDIR source=../tests/e2e_sdl/game_process.sh
-. "$root/tests/e2e_sdl/game_process.sh"
+# shellcheck source-path=SCRIPTDIR source=../tests/ports/windows/wine_session.sh
+. "$root/tests/ports/windows/wine_session.sh"
+# shellcheck source-path=SCRIPTDIR source=../tests/support/game_process.sh
+. "$root/tests/support/game_process.sh"
 wine_session x
 (cd "$work" && cmake -E tar xf "$zip")
 cd "$work/ZEMK" || { echo "cannot unpack $zip"; exit 2; }

@@ -32,7 +32,7 @@ if [ ! -f "$cache" ]; then
 fi
 cmake --build "$out/cmake" -j "${JOBS:-$(nproc)}"
 
-"$root/tests/web/page_size.sh" "$out" || echo "web.sh: the page is over its weight budget" >&2
+"$root/tests/ports/web/page_size.sh" "$out" || echo "web.sh: the page is over its weight budget" >&2
 
 if [ "${1:-}" = serve ]; then
   port=${2:-8000}

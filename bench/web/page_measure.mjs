@@ -5,7 +5,7 @@
 // Usage: node bench/web/page_measure.mjs [BUILD_WEB_DIR]   (scripts/web.sh builds it)
 import fs from 'node:fs';
 import path from 'node:path';
-import { Browser, findChromium, removeDir, serve, tempDir } from '../../tests/web/page_harness.mjs';
+import { Browser, findChromium, removeDir, serve, tempDir } from '../../tests/ports/web/page_harness.mjs';
 
 const webDir = path.resolve(process.argv[2] || 'build-web');
 const chromium = findChromium();

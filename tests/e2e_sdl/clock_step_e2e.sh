@@ -20,8 +20,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-# shellcheck source=tests/e2e_sdl/game_process.sh
-. "$(dirname "$0")/game_process.sh"
+# shellcheck source-path=SCRIPTDIR source=../support/game_process.sh
+. "$(dirname "$0")/../support/game_process.sh"
 
 exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &

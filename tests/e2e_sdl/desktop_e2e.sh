@@ -25,8 +25,8 @@ trap cleanup EXIT
 # The standard EGA/VGA colors: every pixel the window shows must be one of them.
 palette="000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF"
 
-# shellcheck source-path=SCRIPTDIR source=game_process.sh
-. "$(dirname "$0")/game_process.sh"
+# shellcheck source-path=SCRIPTDIR source=../support/game_process.sh
+. "$(dirname "$0")/../support/game_process.sh"
 # Waits up to $2 seconds until the window's most frequent color is one of $3...
 wait_dominant() {
   local window=$1 deadline=$((SECONDS + $2))

@@ -26,8 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source-path=SCRIPTDIR source=game_process.sh
-. "$(dirname "$0")/game_process.sh"
+# shellcheck source-path=SCRIPTDIR source=../support/game_process.sh
+. "$(dirname "$0")/../support/game_process.sh"
 shot() { import -window "$window" "$1" 2>/dev/null; }
 # The colors of the screen rectangle X Y W H (screen pixels) in the last shot.
 region() {

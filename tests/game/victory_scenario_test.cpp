@@ -2,7 +2,6 @@
 // messages with and without the prize joke, the reveal and each next field's settings.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "platform/graph/bgi_blocks.h"
 #include "platform/graph/graph.h"
 #include "tests/game/explode_scenario.h"
-#include "tests/game/victory_messages.h"
+#include "tests/support/expected_victory.h"
 #include "tests/support/outputs.h"
 #include "tests/support/palette.h"
 #include "tests/support/replay_run.h"
@@ -26,25 +25,12 @@ using test::Rgb;
 
 using endgame::Message;
 using endgame::Monster;
+using endgame::Note;
+using endgame::NoteRun;
 using endgame::PrizeJoke;
 using endgame::SeeAndEnjoy;
 using endgame::TopLevel;
 using endgame::Warning;
-
-struct Note {
-  int hz;
-  int ms;
-};
-std::vector<Note> NoteRun(int from_octave, int to_octave, bool notes_rise, int ms) {
-  std::vector<Note> run;
-  const int step = from_octave <= to_octave ? 1 : -1;
-  for (int o = from_octave; o != to_octave + step; o += step)
-    for (int i = 1; i <= 12; ++i) {
-      const int note = notes_rise ? i : 13 - i;
-      run.push_back({static_cast<int>(std::lround(440.0 * std::pow(2.0, o - (10.0 - note) / 12.0))), ms});
-    }
-  return run;
-}
 
 // What one victory is expected to show, and where its shots are.
 struct VictoryPlan {

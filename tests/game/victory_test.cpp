@@ -2,7 +2,6 @@
 // their key waits, the prize joke once per intro, the reveal and the next level.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,7 +14,7 @@
 #include "platform/graph/graph.h"
 #include "platform/pc/pc.h"
 #include "tests/game/explode_key_host.h"
-#include "tests/game/victory_messages.h"
+#include "tests/support/expected_victory.h"
 
 namespace {
 
@@ -23,28 +22,12 @@ using endgame::BombCentre;
 
 using endgame::Message;
 using endgame::Monster;
+using endgame::Note;
+using endgame::NoteRun;
 using endgame::PrizeJoke;
 using endgame::SeeAndEnjoy;
 using endgame::TopLevel;
 using endgame::Warning;
-
-struct Note {
-  int hz;
-  int ms;
-  bool operator==(const Note&) const = default;
-};
-
-int NoteHz(int octave, int note) {
-  return static_cast<int>(std::lround(440.0 * std::pow(2.0, octave - (10.0 - note) / 12.0)));
-}
-// Octave by octave, each octave's notes rising or falling.
-std::vector<Note> NoteRun(int from_octave, int to_octave, bool notes_rise, int ms) {
-  std::vector<Note> run;
-  const int step = from_octave <= to_octave ? 1 : -1;
-  for (int o = from_octave; o != to_octave + step; o += step)
-    for (int i = 1; i <= 12; ++i) run.push_back({NoteHz(o, notes_rise ? i : 13 - i), ms});
-  return run;
-}
 
 // A host that can also press a key while a run of notes plays.
 class RunKeyHost : public endgame::KeyWaitHost {
