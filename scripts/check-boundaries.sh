@@ -3,6 +3,9 @@
 #  - the game (game/, pictures/, intro/, sound/) includes only platform/graph/graph.h,
 #    platform/pc/pc.h and the headers they include, each other's headers and the C++
 #    standard library;
+#  - the libraries below the game include of ours only their own headers and those of
+#    the libraries they link: the machine nothing else, the graphics library the
+#    machine's, the PC services both (no host's, no game's);
 #  - only the desktop host (platform/host_sdl/) includes SDL among the program's sources.
 # Fails naming every file and include that breaks a rule.
 #   scripts/check-boundaries.sh
@@ -63,6 +66,20 @@ while IFS= read -r file; do
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 done < <(find "${game_folders[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) | LC_ALL=C sort)
 
+# Each library below the game and the folders of ours it may include besides its own.
+lower_layers=("platform/machine:" "platform/graph:platform/machine" "platform/pc:platform/graph platform/machine")
+for layer in "${lower_layers[@]}"; do
+  folder=${layer%%:*}
+  others=${layer#*:}
+  below=" $folder $others "
+  while IFS=: read -r file line text; do
+    [[ $text =~ \#[[:space:]]*include[[:space:]]*\"([^\"]*)/[^/\"]*\" ]] || continue
+    [[ $below == *" ${BASH_REMATCH[1]} "* || $below == *" ${BASH_REMATCH[1]%/*} "* ]] && continue
+    fail "$file:$line: includes \"${text#*\"}; of ours $folder/ sees only itself${others:+ and $others}"
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" --include='*.h' --include='*.cpp' |
+           LC_ALL=C sort || true)
+done
+
 while IFS=: read -r file line _; do
   fail "$file:$line: includes SDL; only the desktop host (platform/host_sdl/) does"
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]SDL' \
@@ -73,4 +90,5 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures include(s) cross a boundary"
   exit 1
 fi
-echo "the game includes only $shown, its own headers and the standard library; SDL only in platform/host_sdl/"
+echo "the game includes only $shown, its own headers and the standard library;" \
+  "the machine, graphics and PC services nothing above them; SDL only in platform/host_sdl/"
