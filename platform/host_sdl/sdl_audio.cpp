@@ -67,7 +67,10 @@ void SdlAudio::Open(std::function<void()> opened) {
   }
   open_deadline_ns_ = shared_->now() + OpenTimeoutNs;
   try {
-    std::thread([shared = shared_, opened = std::move(opened)] { OpenDevice(shared, opened); }).detach();
+    std::thread([shared = shared_, opened = std::move(opened)] {
+      OpenDevice(shared, opened);
+      SDL_TLSCleanup();  // SDL's per-thread data (its error text) of a thread it did not make
+    }).detach();
   } catch (const std::system_error& e) {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->phase = Shared::Phase::Failed;
@@ -158,6 +161,7 @@ bool SdlAudio::Close() {
       try {
         std::thread([shared = shared_] {
           SDL_CloseAudioDevice(shared->device);
+          SDL_TLSCleanup();
           std::lock_guard<std::mutex> closed(shared->lock);
           shared->phase = Shared::Phase::Closed;
           shared->changed.notify_all();

@@ -32,7 +32,9 @@ export DISPLAY=":$(head -1 "$tmp/display")"
 
 # The offset faketime applies to every clock, read again at each reading.
 echo "+0" >"$tmp/offset"
-FAKETIME_TIMESTAMP_FILE="$tmp/offset" FAKETIME_NO_CACHE=1 LD_PRELOAD="$faketime_lib" \
+# A sanitizer build's runtime must then let another library come first.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  FAKETIME_TIMESTAMP_FILE="$tmp/offset" FAKETIME_NO_CACHE=1 LD_PRELOAD="$faketime_lib" \
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/audio.raw" "$zemk" >/dev/null 2>"$tmp/err" &
 zemk_pid=$!
 window=$(timeout 15 xdotool search --sync --pid "$zemk_pid" --name '^ZEMK$' | head -1)
