@@ -1,6 +1,7 @@
 // What the page's address asks for: index.html?clock=HH:MM:SS.CC&keys=KEYSCRIPT
 // plays the key script (zemk-replay's format, URL-encoded) from that time of day,
-// and &until=MS stops the run there, its screen kept, as zemk-replay --until does.
+// index.html?r=TOKEN a shared game (share_link.h), and &until=MS stops the run there,
+// its screen kept, as zemk-replay --until does.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/host_scripted/key_script.h"
+#include "platform/host_scripted/share_link.h"
 #include "platform/machine/machine.h"
 
 namespace web_host {
@@ -18,6 +20,7 @@ struct PageOptions {
   std::optional<machine::TimeOfDay> clock;
   std::optional<std::vector<scripted::KeyEvent>> keys;  // present: play the script, no start overlay
   std::optional<uint64_t> until_ms;
+  bool shared = false;  // the keys came from a share link
   // A script played to its end hands over to the player at this machine time.
   uint64_t HandoverNs() const;
   bool Scripted() const { return keys.has_value() || until_ms.has_value(); }
@@ -26,7 +29,6 @@ struct PageOptions {
 // Throws std::invalid_argument with a message for the page.
 PageOptions ParsePageQuery(std::string_view query);
 
-// %XX escapes and '+' for a space, as forms and addresses encode them.
-std::string UrlDecode(std::string_view text);
+using scripted::UrlDecode;
 
 }  // namespace web_host

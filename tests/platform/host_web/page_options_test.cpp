@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "platform/host_web/page_options.h"
 
@@ -41,9 +42,18 @@ TEST(PageOptions, AScriptPlayedToItsEndHandsOver) {
   EXPECT_TRUE(ParsePageQuery("keys=").Scripted());
 }
 
+TEST(PageOptions, AShareLinkPlaysItsScript) {
+  const PageOptions o = ParsePageQuery("?r=" + scripted::EncodeLink("100 tap A\n900 down Up\n"));
+  EXPECT_TRUE(o.shared);
+  ASSERT_TRUE(o.keys.has_value());
+  ASSERT_EQ(o.keys->size(), 3u);
+  EXPECT_EQ(o.HandoverNs(), 900'000'000u);
+  EXPECT_FALSE(ParsePageQuery("?keys=100%20tap%20A").shared);
+}
+
 TEST(PageOptions, BadValuesAreNamed) {
   struct Case {
-    const char* query;
+    std::string query;
     const char* message;
   } cases[] = {
       {"clock=25:00:00.00", "clock wants HH:MM:SS.CC"},
@@ -52,6 +62,8 @@ TEST(PageOptions, BadValuesAreNamed) {
       {"keys=200%20tap%20A%0A100%20tap%20B", "keys: line 2"},
       {"until=soon", "until wants a time in milliseconds"},
       {"until=", "until wants a time in milliseconds"},
+      {"r=AXn-oATi", "r: the link is damaged"},
+      {"r=" + scripted::EncodeLink("100 tap Nope\n"), "r: line 1: unknown key"},
   };
   for (const Case& c : cases) {
     try {
