@@ -803,7 +803,7 @@ LinkedGame ReadLinkQuery(std::string_view address) {
   std::string_view query = address;
   LinkedGame game;
   // A token alone stands for its address.
-  if (!address.empty() && address.find_first_of("?=&") == std::string_view::npos) {
+  if (!address.empty() && address.find_first_of("?=&/") == std::string_view::npos) {
     game.script = DecodeLink(address);
     game.shared = true;
     return game;

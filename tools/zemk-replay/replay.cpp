@@ -18,6 +18,7 @@
 #include "platform/host_scripted/message_text.h"
 #include "platform/host_scripted/output_files.h"
 #include "platform/host_scripted/scripted_host.h"
+#include "platform/host_scripted/share_link.h"
 #include "platform/pc/pc.h"
 #include "tools/zemk-replay/output_plan.h"
 #include "tools/zemk-replay/output_writer.h"
@@ -80,8 +81,31 @@ std::string FormatMs(uint64_t ns) {
   return text;
 }
 
+namespace {
+
+// A page's share link plays as its page plays it: its keys, and its clock and stop
+// time unless the command line gives its own.
+void ApplyLink(const std::string& address, bool clock_given, Options& o) {
+  if (!o.keys_file.empty()) throw UsageError("--link and --keys both give the keys");
+  scripted::LinkedGame game;
+  try {
+    game = scripted::ReadLinkQuery(address);
+  } catch (const scripted::LinkError& e) {
+    throw UsageError(std::string("--link: ") + e.what());
+  }
+  if (!game.script) throw UsageError("--link: the address carries no game (neither r= nor keys=)");
+  o.keys_text = std::move(*game.script);
+  o.keys_text_name = "the link";
+  if (game.clock && !clock_given) o.clock = *game.clock;
+  if (game.until_ms && !o.until_ms) o.until_ms = game.until_ms;
+}
+
+}  // namespace
+
 Options ParseArguments(const std::vector<std::string>& args) {
   Options o;
+  std::optional<std::string> link;
+  bool clock_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -91,8 +115,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (a == "--keys") {
       o.keys_file = value();
       if (o.keys_file.empty()) throw UsageError("--keys wants a file name");
+    } else if (a == "--link") {
+      link = value();
     } else if (a == "--clock") {
       o.clock = ParseClock(value());
+      clock_given = true;
     } else if (a == "--until") {
       uint64_t ms = 0;
       const std::string& v = value();
@@ -117,6 +144,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
       throw UsageError("unknown argument " + Quoted(a));
     }
   }
+  if (link) ApplyLink(*link, clock_given, o);
   return o;
 }
 
@@ -168,7 +196,7 @@ bool ReadKeyScript(const Options& options, std::istream& in, std::string& text, 
   name = options.keys_file;
   if (options.keys_text) {
     text = *options.keys_text;
-    name = "keys";
+    name = options.keys_text_name;
     return true;
   }
   if (options.keys_file.empty()) return true;
@@ -318,11 +346,12 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
 namespace {
 
 constexpr const char* Usage =
-    "usage: zemk-replay [--keys FILE] [--clock HH:MM:SS.CC] [--until MS] [--no-fm] [--corrupt NAME]\n"
+    "usage: zemk-replay [--keys FILE | --link URL] [--clock HH:MM:SS.CC] [--until MS] [--no-fm] [--corrupt NAME]\n"
     "                   [--shot MS:FILE.png]... [--state MS:FILE.json]...\n"
     "                   [--wav FILE.wav] [--opl-log FILE] [--tone-log FILE]\n"
     "Runs the whole ZEMK program on a virtual clock from 0 ms, pressing the keys of the\n"
-    "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input).\n"
+    "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input) or of a\n"
+    "page's share link (index.html?r=TOKEN or ?clock=...&keys=...).\n"
     "Exit status: 0 after a run, 2 for bad arguments, a bad key script or an output\n"
     "that is refused or cannot be written, 3 when memory runs out (see zemk-replay(6)).\n";
 

@@ -26,8 +26,10 @@ struct TimedFile {
 };
 
 struct Options {
-  std::string keys_file;                 // "": no keys; "-": standard input
-  std::optional<std::string> keys_text;  // in-process runs: the script itself, instead of keys_file
+  std::string keys_file;  // "": no keys; "-": standard input
+  std::optional<std::string>
+      keys_text;                        // the script itself (a share link's, or in-process runs'), instead of keys_file
+  std::string keys_text_name = "keys";  // what messages call it
   machine::TimeOfDay clock{};
   std::optional<uint64_t> until_ms;  // default: 5000 ms after the script's last event
   bool no_fm = false;
