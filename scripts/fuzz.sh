@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzing, in two parts:
-#  - libFuzzer over the key-script parser and zemk-replay's command line, built with
-#    clang, AddressSanitizer and UndefinedBehaviorSanitizer in a build of its own;
+#  - libFuzzer over the key-script parser, zemk-replay's command line and the share
+#    links, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer in a
+#    build of its own;
 #  - random key streams through the whole program (any key, any timing), with the
 #    game's state checked at every pass of the play loop, in the normal build's tests.
 #
@@ -32,12 +33,12 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMK_SANITIZE=ON \
   -DZEMK_LIBFUZZER=ON -DZEMK_BENCH=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$fuzz_build" -j "$jobs" --target zemk_fuzz_key_script zemk_fuzz_replay_args
+cmake --build "$fuzz_build" -j "$jobs" --target zemk_fuzz_key_script zemk_fuzz_replay_args zemk_fuzz_share_link
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
-for target in key_script replay_args; do
+for target in key_script replay_args share_link; do
   corpus="$fuzz_build/corpus/$target"
   artifacts="$fuzz_build/artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
