@@ -1,5 +1,7 @@
 #include "platform/host_web/paced_replay.h"
 
+#include <algorithm>
+
 namespace web_host {
 
 namespace {
@@ -16,9 +18,49 @@ PacedReplayHost::PacedReplayHost(machine::Machine& machine, scripted::ScriptedHo
     : m_(machine), script_(script), live_host_(live), front_(front), page_(page), handover_ns_(handover_ns) {}
 
 void PacedReplayHost::Begin() {
-  origin_ns_ = page_.NowNs() - m_.Now();
-  last_yield_ns_ = m_.Now();
+  Rebase();
+  last_yield_ns_ = base_wall_ns_;
   script_.Begin();
+  // The program's idle stretches are passed over up to the end of each quiet stretch
+  // at most, where the pace takes over again.
+  for (const Stretch& s : quiet_) script_.WakeAt(s.to_ns);
+}
+
+void PacedReplayHost::Rebase() {
+  base_wall_ns_ = page_.NowNs();
+  base_machine_ns_ = m_.Now();
+}
+
+void PacedReplayHost::SetSpeed(unsigned factor) {
+  if (factor == 0 || factor == speed_) return;
+  // The run goes on from where it is now (the paced moment, or the program's own if it
+  // is behind), at the new speed.
+  const uint64_t wall = page_.NowNs();
+  const uint64_t paced = base_machine_ns_ + (wall - base_wall_ns_) * speed_;
+  base_wall_ns_ = wall;
+  base_machine_ns_ = std::min(paced, m_.Now());
+  speed_ = factor;
+}
+
+uint64_t PacedReplayHost::PlayedNs() {
+  if (live_) return m_.Now();
+  return std::min(m_.Now(), base_machine_ns_ + (page_.NowNs() - base_wall_ns_) * speed_);
+}
+
+void PacedReplayHost::HandOverNow() {
+  if (live_ || m_.Now() >= handover_ns_) return;
+  handover_ns_ = m_.Now();
+  handed_over_early_ = true;
+}
+
+const PacedReplayHost::Stretch* PacedReplayHost::Skipping() const {
+  if (!skip_) return nullptr;
+  const uint64_t now = m_.Now();
+  for (const Stretch& s : quiet_) {
+    if (now < s.from_ns) return nullptr;
+    if (now < s.to_ns) return &s;
+  }
+  return nullptr;
 }
 
 // A run stopped at its time limit shows that moment when the wall clock reaches it.
@@ -32,24 +74,34 @@ void PacedReplayHost::End() {
   live_host_.PresentNow();
 }
 
-uint64_t PacedReplayHost::HoldToWall() {
+// The viewer's controls arrive while the page sleeps: a sleep ends on them.
+void PacedReplayHost::HoldToWall() {
   for (;;) {
-    const uint64_t wall = page_.NowNs() - origin_ns_;
-    if (m_.Now() <= wall) return wall;
+    const uint64_t wall = page_.NowNs();
+    const uint64_t paced = base_machine_ns_ + (wall - base_wall_ns_) * speed_;
+    // A skip starts when the paced moment reaches the stretch, even if the program is
+    // already further on.
+    const Stretch* skip = Skipping();
+    if (skip && paced >= skip->from_ns) return Rebase();
+    const uint64_t until = skip ? skip->from_ns : m_.Now();
+    if (until <= paced || m_.Now() >= handover_ns_) return;
     live_host_.PresentNow();
-    page_.Sleep(m_.Now() - wall, false);
+    page_.Sleep((until - paced + speed_ - 1) / speed_, true);
     last_yield_ns_ = wall;
   }
 }
 
 void PacedReplayHost::KeepPace() {
+  if (m_.Now() < handover_ns_) HoldToWall();
   if (m_.Now() >= handover_ns_) {
     live_ = true;
+    // Taken early, the keys the script holds down are let go, as when the page loses the keyboard.
+    if (handed_over_early_) m_.keyboard.ReleaseAll();
     front_.ContinueFromMachineTime();
     live_host_.Begin();
     return;
   }
-  const uint64_t wall = HoldToWall();
+  const uint64_t wall = page_.NowNs();
   if (wall >= last_yield_ns_ + YieldNs) {
     live_host_.PresentNow();
     page_.Sleep(0, false);
@@ -59,8 +111,11 @@ void PacedReplayHost::KeepPace() {
 
 void PacedReplayHost::OnPoll(uint64_t site) {
   if (live_) return live_host_.OnPoll(site);
+  const uint64_t before = m_.Now();
   script_.OnPoll(site);
-  if (++polls_ % PollsPerLook == 0) KeepPace();
+  // After a jump over idle polls the pace is kept at once, before the key that ends
+  // the jump arrives: a viewer taking the keys meanwhile takes them before it.
+  if (++polls_ % PollsPerLook == 0 || m_.Now() > before + YieldNs) KeepPace();
 }
 
 void PacedReplayHost::Wait(uint64_t ns) {
