@@ -15,15 +15,31 @@ void PageAudio::Push(const machine::SoundEvent& event) {
       paused_ = false;
       wake_ = true;
     }
-  } else if (event.kind == machine::SoundEvent::OplWrite) {
+  }
+  if (event.kind == machine::SoundEvent::OplWrite)
     registers_[event.reg] = event.value;
-  } else {
+  else
     speaker_ = event;
+}
+
+void PageAudio::Hold(bool hold) {
+  if (hold == held_) return;
+  held_ = hold;
+  if (hold) {
+    pump_.reset();
+  } else if (rate_ != 0) {
+    Start(rate_);
+    // The page may have let its silent output rest meanwhile.
+    if (paused_) {
+      paused_ = false;
+      wake_ = true;
+    }
   }
 }
 
 void PageAudio::Start(int rate) {
-  if (pump_) return;
+  rate_ = rate;
+  if (pump_ || held_) return;
   pump_.emplace(rate);
   pump_->Prepare(static_cast<uint64_t>(block_));
   // The state so far, at the stream's first sample: the notes' keys last, once

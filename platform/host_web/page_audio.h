@@ -32,6 +32,10 @@ class PageAudio final : public machine::SoundSink {
   bool Fill(uint64_t wall_ns, float* out, size_t count);
   // The page paused its output.
   void Paused() { paused_ = true; }
+  // Held, the output is silent and the events only keep the state they leave behind
+  // (a replay watched faster than it was played); let go, the output sounds that state
+  // and goes on from there.
+  void Hold(bool hold);
   // True once after a sound event came while the output was paused.
   bool TakeWake() {
     const bool wake = wake_;
@@ -41,6 +45,8 @@ class PageAudio final : public machine::SoundSink {
 
  private:
   int block_;
+  int rate_ = 0;  // 0: not started
+  bool held_ = false;
   std::optional<host::AudioPump> pump_;
   std::array<int16_t, 256> registers_;  // -1: never written
   machine::SoundEvent speaker_{0, machine::SoundEvent::SpeakerOff, 0, 0, 0};

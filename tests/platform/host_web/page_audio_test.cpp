@@ -117,3 +117,23 @@ TEST(PageAudio, RestsInSilenceAndWakesForTheNextSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageAudio, HeldItIsSilentAndLetGoItSoundsTheStateReached) {
+  web_host::PageAudio audio(BlockSamples);
+  audio.Start(Rate);
+  audio.Hold(true);
+  // A note keyed on while the output is held, and never keyed off.
+  for (const SoundEvent& e : Note(3 * Ms, 3 * Ms)) {
+    if (e.reg == 0xB0 && e.value == 0x11) continue;
+    audio.Push(e);
+  }
+  EXPECT_EQ(Peak(Play(audio, 3)), 0);
+  audio.Paused();  // the page let the silent output rest
+  audio.Hold(false);
+  EXPECT_TRUE(audio.TakeWake());
+  EXPECT_GT(Peak(Play(audio, 3)), 1000);
+}
+
+}  // namespace
