@@ -16,12 +16,14 @@
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_scripted/scripted_host.h"
+#include "platform/host_scripted/share_link.h"
 #include "platform/host_web/dom_keys.h"
 #include "platform/host_web/paced_replay.h"
 #include "platform/host_web/page_audio.h"
 #include "platform/host_web/page_calls.h"
 #include "platform/host_web/page_frontend.h"
 #include "platform/host_web/page_options.h"
+#include "platform/host_web/quiet_stretches.h"
 #include "platform/machine/machine.h"
 
 extern "C" {
@@ -46,6 +48,8 @@ class JsPage final : public web_host::PageCalls {
   explicit JsPage(web_host::PageAudio& audio) : audio_(audio) {}
   uint64_t NowNs() override { return static_cast<uint64_t>(zemk_js_now() * 1e6); }
   void Sleep(uint64_t ns, bool wake_on_input) override {
+    // A replay watched faster is silent (its sound would come out at the wrong pace).
+    audio_.Hold(replay_ != nullptr && replay_->Fast());
     // A sound came while the page's audio output rested.
     if (audio_.TakeWake()) zemk_js_audio_resume();
     zemk_js_sleep(static_cast<double>(ns) / 1e6, wake_on_input ? 1 : 0);
@@ -58,9 +62,11 @@ class JsPage final : public web_host::PageCalls {
   }
   void Console(std::string_view line) override { zemk_js_console(line.data(), static_cast<int>(line.size())); }
   void ToggleFullscreen() override { zemk_js_toggle_fullscreen(); }
+  void Watching(const web_host::PacedReplayHost* replay) { replay_ = replay; }
 
  private:
   web_host::PageAudio& audio_;
+  const web_host::PacedReplayHost* replay_ = nullptr;
 };
 
 struct Page {
@@ -71,6 +77,14 @@ struct Page {
   web_host::PacedReplayHost* replay = nullptr;  // while a key script plays
   bool start_asked = false;
   bool restart_asked = false;
+  // What the viewer of a replay asked for, kept for the next run of it.
+  unsigned speed = 1;
+  bool skip = false;
+  std::string script;      // the text of the keys being played
+  std::string share_text;  // what the last share link holds
+  std::string token;       // and its token
+  double total_ms = 0;     // the replay's length: its hand-over or stop time
+  double watch[4] = {};
 
   // The player's keys count once the game runs live.
   bool KeysToGame() const { return front != nullptr && (replay == nullptr || replay->Live()); }
@@ -102,8 +116,15 @@ bool RunOnce(const web_host::PageOptions& options) {
     script_options.record_tones = false;
     scripted::ScriptedHost script(m, std::move(script_options));
     web_host::PacedReplayHost replay(m, script, live, front, page.calls, options.HandoverNs());
+    if (options.keys) replay.SetQuietStretches(web_host::QuietStretches(*options.keys));
+    page.total_ms =
+        options.until_ms ? static_cast<double>(*options.until_ms) : static_cast<double>(options.HandoverNs()) / 1e6;
+    replay.SetSpeed(page.speed);
+    replay.SetSkip(page.skip);
     page.replay = &replay;
+    page.calls.Watching(&replay);
     end = host::RunProgram({ClearGlobalData, ZemkMain}, replay);
+    page.calls.Watching(nullptr);
     page.replay = nullptr;
   } else {
     end = host::RunProgram({ClearGlobalData, ZemkMain}, live);
@@ -147,6 +168,48 @@ EMSCRIPTEN_KEEPALIVE void zemk_audio_paused() { ThePage().audio.Paused(); }
 EMSCRIPTEN_KEEPALIVE void zemk_start() { ThePage().start_asked = true; }
 EMSCRIPTEN_KEEPALIVE void zemk_restart() { ThePage().restart_asked = true; }
 
+// A replay's viewer: its speed (1, 2, 4) and whether the stretches with no key down are skipped.
+EMSCRIPTEN_KEEPALIVE void zemk_watch(int speed, int skip) {
+  Page& page = ThePage();
+  page.speed = speed > 0 ? static_cast<unsigned>(speed) : 1u;
+  page.skip = skip != 0;
+  if (page.replay != nullptr) {
+    page.replay->SetSpeed(page.speed);
+    page.replay->SetSkip(page.skip);
+  }
+}
+
+// "Play from here": the viewer takes the keys now.
+EMSCRIPTEN_KEEPALIVE void zemk_play_from_here() {
+  if (ThePage().replay != nullptr) ThePage().replay->HandOverNow();
+}
+
+// The replay's progress: milliseconds played, its length, 1 once the keys are the
+// player's, 1 while it plays (all 0 on a live game).
+EMSCRIPTEN_KEEPALIVE double* zemk_watch_status() {
+  Page& page = ThePage();
+  double* w = page.watch;
+  if (page.replay != nullptr) {
+    w[0] = static_cast<double>(page.replay->PlayedNs()) / 1e6;
+    w[1] = page.total_ms;
+    w[2] = page.replay->Live() ? 1 : 0;
+    w[3] = 1;
+  } else {
+    w[3] = 0;
+  }
+  return w;
+}
+
+// Share: the token of a link of the game so far, and its text (for the download).
+// Until the page records its games, the game so far is the keys it was opened with.
+EMSCRIPTEN_KEEPALIVE const char* zemk_share_link() {
+  Page& page = ThePage();
+  page.share_text = page.script;
+  page.token = scripted::EncodeLink(page.share_text);
+  return page.token.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* zemk_share_text() { return ThePage().share_text.c_str(); }
+
 }  // extern "C"
 
 int main() {
@@ -162,6 +225,7 @@ int main() {
       zemk_js_state("error", e.what());
       return 0;
     }
+    page.script = options.script;
   }
   if (!options.Scripted()) {
     zemk_js_state("waiting", "");

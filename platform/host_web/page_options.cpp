@@ -27,6 +27,7 @@ PageOptions ParsePageQuery(std::string_view query) {
   options.until_ms = game.until_ms;
   options.shared = game.shared;
   if (game.script) {
+    options.script = *game.script;
     try {
       options.keys = scripted::ParseKeyScript(*game.script);
     } catch (const scripted::ScriptError& e) {

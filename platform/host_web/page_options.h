@@ -21,6 +21,7 @@ struct PageOptions {
   std::optional<std::vector<scripted::KeyEvent>> keys;  // present: play the script, no start overlay
   std::optional<uint64_t> until_ms;
   bool shared = false;  // the keys came from a share link
+  std::string script;   // the text of the keys
   // A script played to its end hands over to the player at this machine time.
   uint64_t HandoverNs() const;
   bool Scripted() const { return keys.has_value() || until_ms.has_value(); }
