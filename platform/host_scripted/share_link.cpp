@@ -148,9 +148,9 @@ LinkedGame ReadLinkQuery(std::string_view address) {
       }
       game.shared = true;
     } else if (name == "until") {
-      uint64_t ms = UINT64_MAX;
-      if (!value.empty() && value.size() < 14 && value.find_first_not_of("0123456789") == std::string::npos)
-        ms = std::stoull(value);
+      uint64_t ms = value.empty() || value.size() > 13 ? UINT64_MAX : 0;
+      for (char c : value)
+        ms = c >= '0' && c <= '9' && ms != UINT64_MAX ? ms * 10 + static_cast<uint64_t>(c - '0') : UINT64_MAX;
       if (ms > MaxScriptMs) throw LinkError("until wants a time in milliseconds, got " + Quoted(value));
       game.until_ms = ms;
     }
