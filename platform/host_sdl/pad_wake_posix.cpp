@@ -171,14 +171,14 @@ PadWake::PadWake() : watcher_(std::make_unique<Watcher>()) {}
 
 PadWake::~PadWake() = default;
 
-void PadWake::Watch(int id, const char* path) {
-  if (path == nullptr || *path == '\0' || !watcher_->thread.joinable()) return;
+bool PadWake::Watch(int id, const char* path) {
+  if (path == nullptr || *path == '\0' || !watcher_->thread.joinable()) return false;
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) watcher_->Add(id, fd);
+  if (fd < 0) return false;
+  watcher_->Add(id, fd);
+  return true;
 }
 
 void PadWake::Forget(int id) { watcher_->Remove(id); }
-
-uint64_t PadWake::MaxSleepNs(size_t) { return UINT64_MAX; }
 
 }  // namespace sdl_host

@@ -8,17 +8,37 @@ namespace sdl_host {
 
 namespace {
 
-// SDL's controller buttons in the standard layout; the extra buttons (paddles, touch
-// pad, share) count as the guide button, so that they too are a key.
-constexpr host::pad::Button ButtonOf[SDL_CONTROLLER_BUTTON_MAX] = {
-    host::pad::South,        host::pad::East,           host::pad::West,
-    host::pad::North,        host::pad::Back,           host::pad::Guide,
-    host::pad::Start,        host::pad::LeftStickPress, host::pad::RightStickPress,
-    host::pad::LeftShoulder, host::pad::RightShoulder,  host::pad::DpadUp,
-    host::pad::DpadDown,     host::pad::DpadLeft,       host::pad::DpadRight,
-    host::pad::Guide,        host::pad::Guide,          host::pad::Guide,
-    host::pad::Guide,        host::pad::Guide,          host::pad::Guide,
+// SDL's controller buttons in the standard layout; the extra buttons (share, paddles,
+// touch pad) count as the guide button, so that they too are a key.
+struct ButtonPair {
+  SDL_GameControllerButton sdl;
+  host::pad::Button button;
 };
+// clang-format off
+constexpr ButtonPair Buttons[] = {
+    {SDL_CONTROLLER_BUTTON_A, host::pad::South},
+    {SDL_CONTROLLER_BUTTON_B, host::pad::East},
+    {SDL_CONTROLLER_BUTTON_X, host::pad::West},
+    {SDL_CONTROLLER_BUTTON_Y, host::pad::North},
+    {SDL_CONTROLLER_BUTTON_BACK, host::pad::Back},
+    {SDL_CONTROLLER_BUTTON_GUIDE, host::pad::Guide},
+    {SDL_CONTROLLER_BUTTON_START, host::pad::Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, host::pad::LeftStickPress},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, host::pad::RightStickPress},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, host::pad::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, host::pad::RightShoulder},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, host::pad::DpadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, host::pad::DpadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, host::pad::DpadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, host::pad::DpadRight},
+    {SDL_CONTROLLER_BUTTON_MISC1, host::pad::Guide},
+    {SDL_CONTROLLER_BUTTON_PADDLE1, host::pad::Guide},
+    {SDL_CONTROLLER_BUTTON_PADDLE2, host::pad::Guide},
+    {SDL_CONTROLLER_BUTTON_PADDLE3, host::pad::Guide},
+    {SDL_CONTROLLER_BUTTON_PADDLE4, host::pad::Guide},
+    {SDL_CONTROLLER_BUTTON_TOUCHPAD, host::pad::Guide},
+};
+// clang-format on
 
 // SDL holds a guide button's release back until a quarter of a second after its
 // press (many pads send the two at once), and gives it only when asked to read
@@ -46,9 +66,12 @@ SdlGamepads::~SdlGamepads() {
 void SdlGamepads::Update() { SDL_GameControllerUpdate(); }
 
 uint64_t SdlGamepads::MaxSleepNs() const {
-  for (const Pad& p : pads_)
-    if (p.buttons & (1u << SDL_CONTROLLER_BUTTON_GUIDE)) return GuideReleaseCheckNs;
-  return PadWake::MaxSleepNs(pads_.size());
+  uint64_t ns = UINT64_MAX;
+  for (const Pad& p : pads_) {
+    if (p.polled) ns = std::min(ns, PadWake::PollNs);
+    if (p.buttons & (1u << SDL_CONTROLLER_BUTTON_GUIDE)) ns = std::min(ns, GuideReleaseCheckNs);
+  }
+  return ns;
 }
 
 SdlGamepads::Pad* SdlGamepads::Find(SDL_JoystickID id) {
@@ -68,7 +91,8 @@ bool SdlGamepads::Added(int device_index) {
   Pad& pad = pads_.emplace_back();
   pad.controller = controller;
   pad.id = id;
-  wake_->Watch(id, SDL_GameControllerPath(controller));
+  // A virtual pad is set by the program itself, which wakes the wait as it needs.
+  pad.polled = !SDL_JoystickIsVirtual(device_index) && !wake_->Watch(id, SDL_GameControllerPath(controller));
   // What is held already counts, as SDL sends no event for it.
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
     if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0) pad.buttons |= 1u << b;
@@ -88,8 +112,8 @@ void SdlGamepads::Removed(SDL_JoystickID id, host::InputSink& sink) {
 
 host::PadState SdlGamepads::StateOf(const Pad& pad) {
   host::PadState s;
-  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-    if (pad.buttons & (1u << b)) s.buttons |= host::pad::Bit(ButtonOf[b]);
+  for (const ButtonPair& b : Buttons)
+    if (pad.buttons & (1u << b.sdl)) s.buttons |= host::pad::Bit(b.button);
   s.left_x = Travel(pad.axes[SDL_CONTROLLER_AXIS_LEFTX]);
   s.left_y = Travel(pad.axes[SDL_CONTROLLER_AXIS_LEFTY]);
   s.left_trigger = Travel(pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT]);

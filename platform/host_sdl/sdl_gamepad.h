@@ -33,12 +33,12 @@ class SdlGamepads {
   bool Handle(const SDL_Event& ev, host::InputSink& sink);
   // How long the event wait may sleep before the pads must be read again (UINT64_MAX: no limit).
   uint64_t MaxSleepNs() const;
-  size_t Open() const { return pads_.size(); }
 
  private:
   struct Pad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
+    bool polled = false;   // nothing wakes the wait when it changes
     uint32_t buttons = 0;  // a bit for each SDL controller button held
     int16_t axes[SDL_CONTROLLER_AXIS_MAX] = {};
   };
