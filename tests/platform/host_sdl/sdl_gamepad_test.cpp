@@ -1,6 +1,7 @@
 // Game pads on the desktop host (SDL's dummy video driver, SDL's virtual joystick
 // as the pad): each control reaches the keyboard controller as its key, a pad
-// that goes lets go of what it held, a pad left alone is not read while the game
+// that goes lets go of what it held, a joystick with no game controller map is
+// left alone, a pad left alone is not read while the game
 // idles, and in the game a pad drives the tank and an unplug stops it.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -123,6 +124,29 @@ TEST_F(SdlGamepadTest, APadUnpluggedLetsGoOfWhatItHeld) {
   again.Button(SDL_CONTROLLER_BUTTON_Y, true);
   Settle();
   EXPECT_TRUE(M().keyboard.IsDown({21, false}));
+}
+
+TEST_F(SdlGamepadTest, AJoystickSdlCannotMapIsLeftAlone) {
+  host::Session session(host::Program{}, desktop_->host());
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 8, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  ASSERT_FALSE(SDL_IsGameController(index));
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  Settle();
+  const uint64_t events = M().keyboard.Events();
+  for (int b = 0; b < 8; ++b) SDL_JoystickSetVirtualButton(stick, b, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(stick, 0, -32768);
+  SDL_JoystickSetVirtualAxis(stick, 1, -32768);
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+  Settle();
+  EXPECT_EQ(M().keyboard.Events(), events);
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(index);
+  Settle();
+  EXPECT_EQ(M().keyboard.Events(), events);
 }
 
 // SDL's own event wait reads every pad each millisecond while one is plugged in; the
