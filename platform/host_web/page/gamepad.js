@@ -1,6 +1,6 @@
 // Game pads on the page. The browser tells of a pad only once it is connected (and
-// used); from then on, and only while a pad is connected, the pads are read once a
-// frame and each change of a pad of the standard mapping goes to the game
+// used); from then on, and only while a pad is connected, the pads are read every
+// frame's time and each change of a pad of the standard mapping goes to the game
 // (zemk_gamepad), which makes keys of it as the desktop does. A pad that goes lets
 // go of what it held. With no pad the page reads nothing and stays asleep.
 'use strict';
@@ -8,6 +8,9 @@
   var Buttons = 17;  // the standard mapping's buttons, the guide button the last
   var sent = {};     // by pad index: the state last given to the game
   var reading = false;
+  // A frame's time between reads. A timer, not an animation frame: asking for
+  // animation frames keeps the browser drawing frames all the while.
+  var ReadMs = 16;
 
   function travel(button) { return button ? button.value || (button.pressed ? 1 : 0) : 0; }
 
@@ -45,7 +48,7 @@
   function readSoon() {
     if (reading) return;
     reading = true;
-    requestAnimationFrame(read);
+    setTimeout(read, ReadMs);
   }
 
   window.addEventListener('gamepadconnected', readSoon);
