@@ -2,7 +2,7 @@
 // (whole device pixels, or the largest 4:3 size that fits), on touch screens a pad
 // and the game's keys beside or below it, the scale and mute buttons (both
 // remembered), the line of the note that asks for a tap while the browser holds
-// the sound back.
+// the sound back, and the worker that keeps the page for offline play.
 'use strict';
 (function (page) {
   var body = document.body, root = document.documentElement;
@@ -251,4 +251,8 @@
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   layout();
+
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    window.addEventListener('load', function () { navigator.serviceWorker.register('sw.js').catch(function () {}); });
+  }
 })(zemkPage);
