@@ -14,6 +14,16 @@ set(zemk_doc ${CMAKE_INSTALL_DATADIR}/doc/zemk)
 set(zemk_packaging ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS ZEMK ZEMKLAUNCH zemk-replay RUNTIME DESTINATION ${ZEMK_INSTALL_GAMESDIR})
+# zemk-replay's video encoder, a module of the package's own, found from the program's
+# folder. One folder below lib/zemk: a library right in lib/ or lib/*/ would have
+# CPack call ldconfig, which lintian rejects for a private module.
+if(TARGET zemk-replay-video)
+  set(zemk_modules lib/zemk/modules)
+  install(TARGETS zemk-replay-video LIBRARY DESTINATION ${zemk_modules})
+  file(RELATIVE_PATH zemk_modules_from_games ${CMAKE_INSTALL_PREFIX}/${ZEMK_INSTALL_GAMESDIR}
+       ${CMAKE_INSTALL_PREFIX}/${zemk_modules})
+  target_compile_definitions(zemk_replay_lib PRIVATE ZEMK_VIDEO_MODULE_DIR="${zemk_modules_from_games}")
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zemk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/LICENSES.md DESTINATION ${zemk_doc})
 

@@ -13,7 +13,8 @@ if [ "$mode" = sources ]; then fetch_sources; exit; fi
 
 build_pkgs=(build-essential cmake pkg-config libsdl2-dev libadplug-dev
             hershey-fonts-data console-setup-linux libpng-dev zlib1g-dev
-            libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
+            libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
+            libavformat-dev libavcodec-dev libavutil-dev)
 test_pkgs=(clang libclang-rt-dev clang-format xvfb xdotool x11-utils libxtst-dev imagemagick sox faketime
            g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 procps emscripten nodejs chromium)
 test_pkgs+=(lintian appstream)  # checking the .deb (scripts/check-package.sh)

@@ -12,6 +12,11 @@ void ScriptedHost::AddCapture(uint64_t t_ns, std::function<void()> action) {
   captures_.push_back({t_ns, std::move(action)});
 }
 
+void ScriptedHost::SetSeries(uint64_t first_ns, std::function<uint64_t(uint64_t t_ns)> action) {
+  series_ns_ = first_ns;
+  series_ = std::move(action);
+}
+
 void ScriptedHost::Begin() {
   // In time order, those of one time in the order they were added. An insertion sort:
   // there are few, and it is small in the browser build.
@@ -43,7 +48,7 @@ uint64_t ScriptedHost::NextDue() const {
   due = std::min(due, typematic_.NextNs());
   if (next_capture_ < captures_.size()) due = std::min(due, captures_[next_capture_].t_ns);
   if (!wakes_.empty()) due = std::min(due, *wakes_.begin());
-  return due;
+  return std::min(due, series_ns_);
 }
 
 void ScriptedHost::ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key) {
@@ -66,8 +71,8 @@ void ScriptedHost::ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode
 
 // Everything due up to now, in time order: at one time the key events first (the
 // script's, then the player's), then a typematic repeat, then the captures (which
-// see the screen as it was when the clock reached their time), then the player's
-// wake-ups.
+// see the screen as it was when the clock reached their time), then the series,
+// then the player's wake-ups.
 void ScriptedHost::RunDue() {
   const uint64_t now = m_.Now();
   for (;;) {
@@ -77,7 +82,7 @@ void ScriptedHost::RunDue() {
     const uint64_t t_repeat = typematic_.NextNs();
     const uint64_t t_capture = next_capture_ < captures_.size() ? captures_[next_capture_].t_ns : UINT64_MAX;
     const uint64_t t_wake = wakes_.empty() ? UINT64_MAX : *wakes_.begin();
-    const uint64_t t = std::min({t_key, t_repeat, t_capture, t_wake});
+    const uint64_t t = std::min({t_key, t_repeat, t_capture, series_ns_, t_wake});
     if (t > now) break;
     if (t == t_script) {
       const KeyEvent& e = options_.keys[next_key_++];
@@ -90,6 +95,9 @@ void ScriptedHost::RunDue() {
       typematic_.Fire(m_.keyboard);
     } else if (t == t_capture) {
       captures_[next_capture_++].action();
+    } else if (t == series_ns_) {
+      const uint64_t next = series_(t);
+      series_ns_ = next > t ? next : UINT64_MAX;
     } else {
       wakes_.erase(wakes_.begin());
       if (options_.player != nullptr) options_.player->OnWake(*this);

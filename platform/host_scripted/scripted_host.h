@@ -77,6 +77,12 @@ class ScriptedHost : public machine::Host {
   // An action run once when the clock reaches t_ns (or at End, if never reached).
   // Actions due at the same time run in the order they were added. Add before Begin.
   void AddCapture(uint64_t t_ns, std::function<void()> action);
+  // An action run at a series of times: first at first_ns, then at each time it
+  // returns, until it returns one not later than its own (UINT64_MAX). It runs as a capture does,
+  // after the captures of the same time, and not at End. Unlike captures it keeps
+  // no list of times, so a long series (a video's frames) costs no memory. One
+  // series per host; set it before Begin.
+  void SetSeries(uint64_t first_ns, std::function<uint64_t(uint64_t t_ns)> action);
 
   // Keys and wake-ups decided while the program runs (from a Player hook, or before
   // the run). Times already past act at once.
@@ -147,6 +153,8 @@ class ScriptedHost : public machine::Host {
   std::vector<Capture> captures_;  // sorted by time when begun
   size_t next_key_ = 0;
   size_t next_capture_ = 0;
+  uint64_t series_ns_ = UINT64_MAX;  // the series' next time
+  std::function<uint64_t(uint64_t)> series_;
   std::set<Scheduled> pending_;
   uint64_t next_order_ = 0;
   std::multiset<uint64_t> wakes_;

@@ -15,6 +15,7 @@
 #include "platform/host_common/screen_blit.h"
 #include "platform/host_sdl/quiet_stderr.h"
 #include "platform/host_sdl/sdl_audio.h"
+#include "platform/host_sdl/sdl_gamepad.h"
 #if defined(_WIN32)
 #include "platform/host_sdl/ctrl_break.h"
 #include "platform/host_sdl/message_wait.h"
@@ -91,6 +92,7 @@ class SdlHost::Frontend final : public host::Frontend {
   bool closed_ = false;
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
+  std::unique_ptr<SdlGamepads> pads_;  // none when SDL's game controller side would not start
   std::optional<SdlAudio> audio_;
   bool audio_pending_ = false;
   bool audio_opening_ = false;
@@ -110,6 +112,7 @@ bool SdlHost::Frontend::Close() {
   closed_ = true;
   if (audio_ && !audio_->Close()) audio_busy_ = true;
   audio_.reset();
+  pads_.reset();
   if (staging_ != nullptr) SDL_FreeSurface(staging_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -119,6 +122,7 @@ bool SdlHost::Frontend::Close() {
 }
 
 void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
+  if (pads_ && pads_->Handle(ev, sink)) return;
   switch (ev.type) {
     case SDL_QUIT: sink.Quit(); break;
     case SDL_KEYDOWN:
@@ -141,6 +145,7 @@ void SdlHost::Frontend::Handle(const SDL_Event& ev, host::InputSink& sink) {
 
 void SdlHost::Frontend::PumpEvents(host::InputSink& sink) {
   if (audio_opening_) CheckAudio();
+  if (pads_) pads_->Update();
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) Handle(ev, sink);
 }
@@ -148,6 +153,7 @@ void SdlHost::Frontend::PumpEvents(host::InputSink& sink) {
 void SdlHost::Frontend::WaitEvents(uint64_t deadline_ns) {
   // An opening device that takes too long is given up on time, also while the game idles.
   if (audio_opening_) deadline_ns = std::min(deadline_ns, audio_->OpenDeadline());
+  if (pads_ && pads_->MaxSleepNs() != UINT64_MAX) deadline_ns = std::min(deadline_ns, NowNs() + pads_->MaxSleepNs());
   if (deadline_ns == UINT64_MAX) {
     SDL_WaitEvent(nullptr);  // leaves the event in the queue for PumpEvents
     return;
@@ -307,6 +313,7 @@ bool SdlHost::Frontend::OpenWindow(const Options& options, std::string& error) {
     }
   }
   SDL_StopTextInput();  // the game reads keys, not text
+  pads_ = SdlGamepads::Start();
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(window_);
   if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {

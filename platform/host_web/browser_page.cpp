@@ -1,5 +1,5 @@
 // ZEMK in a web page: the page's calls made of its JavaScript (page/library_zemk.js),
-// the functions the page calls (keys, focus, sound, the start and restart buttons),
+// the functions the page calls (keys, game pads, focus, sound, the start and restart buttons),
 // and the program's main: one run of the game after another, live on the shared
 // real-time host, or from the address's key script on the scripted host.
 #include <emscripten/emscripten.h>
@@ -13,6 +13,7 @@
 
 #include "game/startup.h"
 #include "game/state.h"
+#include "platform/host_common/gamepad.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_scripted/scripted_host.h"
@@ -69,8 +70,18 @@ class JsPage final : public web_host::PageCalls {
   const web_host::PacedReplayHost* replay_ = nullptr;
 };
 
+// Where the pads' keys go: to the running game, as the page's keyboard keys do.
+class PadKeysToGame final : public host::InputSink {
+ public:
+  void Key(const host::KeyInput& input) override;
+  void FocusLost() override {}
+  void Quit() override {}
+};
+
 struct Page {
   web_host::PageAudio audio{AudioBlock};
+  host::GamepadKeys pads;
+  PadKeysToGame pad_keys;
   JsPage calls{audio};
   float audio_block[AudioBlock] = {};
   web_host::PageFrontend* front = nullptr;      // the running game's front end, if any
@@ -93,6 +104,11 @@ struct Page {
 Page& ThePage() {
   static Page page;
   return page;
+}
+
+void PadKeysToGame::Key(const host::KeyInput& input) {
+  Page& page = ThePage();
+  if (page.KeysToGame()) page.front->Key(input);
 }
 
 void WaitFor(const bool& flag) {
@@ -143,6 +159,26 @@ EMSCRIPTEN_KEEPALIVE int zemk_key(const char* code, int down, int repeat, int al
   const std::optional<host::UsbKey> key = web_host::UsbKeyForDomCode(code);
   if (key && page.KeysToGame()) page.front->Key({*key, down != 0, repeat != 0, ctrl != 0, alt != 0});
   return web_host::GameTakes(code) ? 1 : 0;
+}
+
+// A pad of the standard mapping (gamepad.js): its button bits in the standard
+// order, its left stick and its triggers' travel.
+EMSCRIPTEN_KEEPALIVE void zemk_gamepad(int index, int buttons, double x, double y, double left_trigger,
+                                       double right_trigger) {
+  host::PadState state;
+  state.buttons = static_cast<uint32_t>(buttons);
+  state.left_x = static_cast<float>(x);
+  state.left_y = static_cast<float>(y);
+  state.left_trigger = static_cast<float>(left_trigger);
+  state.right_trigger = static_cast<float>(right_trigger);
+  Page& page = ThePage();
+  page.pads.Update(index, state, page.pad_keys);
+}
+
+// The pad is gone: what it held is let go.
+EMSCRIPTEN_KEEPALIVE void zemk_gamepad_gone(int index) {
+  Page& page = ThePage();
+  page.pads.Remove(index, page.pad_keys);
 }
 
 // The page lost the keyboard (another window, another tab).

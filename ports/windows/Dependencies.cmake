@@ -11,14 +11,17 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 include(${ZEMK_ROOT}/cmake/DebianSources.cmake)
 include(${ZEMK_ROOT}/cmake/OplEmulator.cmake)  # Nuked OPL3 from source when cross-compiling
 
-# SDL2 as a static library with what the game uses: video, events, audio, timers.
+# SDL2 as a static library with what the game uses: video, events, audio, timers, game pads.
 zemk_debian_source(libsdl2 ZEMK_SDL_TREE)
 if(NOT ZEMK_SDL_TREE)
   message(FATAL_ERROR "SDL2's source is not in ${ZEMK_DEBIAN_SOURCES}: run scripts/install-deps.sh sources")
 endif()
-foreach(option SDL_SHARED SDL_TEST SDL2_DISABLE_SDL2MAIN SDL_JOYSTICK SDL_HAPTIC SDL_HIDAPI SDL_SENSOR
-               SDL_RENDER SDL_RENDER_D3D SDL_OPENGL SDL_OPENGLES SDL_VULKAN SDL_XINPUT SDL_CCACHE)
+foreach(option SDL_SHARED SDL_TEST SDL2_DISABLE_SDL2MAIN SDL_HAPTIC SDL_SENSOR
+               SDL_RENDER SDL_RENDER_D3D SDL_OPENGL SDL_OPENGLES SDL_VULKAN SDL_CCACHE)
   set(${option} OFF CACHE BOOL "" FORCE)
+endforeach()
+foreach(option SDL_JOYSTICK SDL_HIDAPI SDL_XINPUT)
+  set(${option} ON CACHE BOOL "" FORCE)
 endforeach()
 set(SDL2_DISABLE_SDL2MAIN ON CACHE BOOL "" FORCE)  # the program has its own main()
 set(SDL_STATIC ON CACHE BOOL "" FORCE)

@@ -43,7 +43,8 @@ inline ReplayRun RunReplayInProcess(const std::vector<std::string>& args, std::s
   for (size_t i = 0; i + 1 < full.size(); ++i) {
     const std::string& option = full[i];
     std::string& value = full[i + 1];
-    if (option == "--keys" || option == "--wav" || option == "--opl-log" || option == "--tone-log") {
+    if (option == "--keys" || option == "--wav" || option == "--opl-log" || option == "--tone-log" ||
+        option == "--video") {
       value = in_dir(value);
       ++i;
     } else if (option == "--shot" || option == "--state") {

@@ -48,7 +48,8 @@ bool PlanOutputs(const Options& options, uint64_t until_ms, const std::string& u
     if (!resolve(TimedOption("--state", options.states[i]), options.states[i].path, plan.states[i])) return false;
   for (auto [option, path, target] :
        {std::tuple{"--wav", &options.wav, &plan.wav}, std::tuple{"--opl-log", &options.opl_log, &plan.opl_log},
-        std::tuple{"--tone-log", &options.tone_log, &plan.tone_log}}) {
+        std::tuple{"--tone-log", &options.tone_log, &plan.tone_log},
+        std::tuple{"--video", &options.video, &plan.video}}) {
     if (path->empty()) continue;
     if (!resolve(PathOption(option, *path), *path, target->emplace())) return false;
   }

@@ -17,7 +17,7 @@ namespace replay {
 struct OutputPlan {
   std::vector<OutputTarget> shots;   // in the order of options.shots
   std::vector<OutputTarget> states;  // in the order of options.states
-  std::optional<OutputTarget> wav, opl_log, tone_log;
+  std::optional<OutputTarget> wav, opl_log, tone_log, video;
 };
 
 // until_ms: when the run will stop at the latest; until_reason: what set it, for messages.

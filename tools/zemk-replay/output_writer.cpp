@@ -58,6 +58,23 @@ void OutputWriter::Write(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
+int64_t OutputWriter::Seek(int64_t offset, int whence) {
+  if (!Seekable() || !Flush()) return -1;
+  const int64_t at = lseek(fd_, static_cast<off_t>(offset), whence);  // videos: only on 64-bit systems
+  if (at < 0) Fail(errno);
+  return at;
+}
+
+int64_t OutputWriter::ReadAt(int64_t offset, char* data, size_t size) {
+  const int64_t at = Seek(0, SEEK_CUR);
+  if (at < 0 || Seek(offset, SEEK_SET) < 0) return -1;
+  int64_t n = -1;
+  do n = read(fd_, data, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+  while (n < 0 && errno == EINTR);
+  if (n < 0) Fail(errno);
+  return Seek(at, SEEK_SET) < 0 ? -1 : n;
+}
+
 bool OutputWriter::Flush() {
   if (errno_ != 0) return false;
   if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return Fail(errno);

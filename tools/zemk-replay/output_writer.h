@@ -4,6 +4,7 @@
 // descriptor is written to directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ class OutputWriter {
   bool Start(std::string& error);
   // Buffered; the first failure is kept for Finish.
   void Write(std::string_view bytes);
+  bool Failed() const { return errno_ != 0; }
+  // A file made through a temporary file can be gone back over (a container's sizes
+  // and index written last); a device, FIFO or pipe cannot.
+  bool Seekable() const { return target_.kind != OutputTarget::Direct; }
+  // Seekable outputs: moves the write position as lseek does and returns it, or -1
+  // (the failure kept for Finish).
+  int64_t Seek(int64_t offset, int whence);
+  // Seekable outputs: reads back up to size bytes written at offset, leaving the
+  // write position; the count read (0 at the end), or -1.
+  int64_t ReadAt(int64_t offset, char* data, size_t size);
   // Writes what is buffered and puts a temporary file in place. Without Finish the
   // temporary file is removed and the output stays as it was.
   bool Finish(std::string& error);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "game/startup.h"
@@ -23,6 +24,7 @@
 #include "tools/zemk-replay/output_plan.h"
 #include "tools/zemk-replay/output_writer.h"
 #include "tools/zemk-replay/sound_outputs.h"
+#include "tools/zemk-replay/video_output.h"
 
 namespace replay {
 
@@ -140,6 +142,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
       std::string& path = a == "--wav" ? o.wav : a == "--opl-log" ? o.opl_log : o.tone_log;
       path = value();
       if (path.empty()) throw UsageError(a + " wants a file name");
+    } else if (a == "--video") {
+      o.video = value();
+      if (!VideoBuilt()) throw UsageError("--video is not in this build of zemk-replay");
+      if (o.video.empty() || !VideoFormatFor(o.video))
+        throw UsageError("--video wants a file name ending in .mp4 or .mkv, got " + Quoted(o.video));
     } else {
       throw UsageError("unknown argument " + Quoted(a));
     }
@@ -285,6 +292,18 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   host_options.console = &out;
   host_options.record_tones = plan.tone_log.has_value();
   scripted::ScriptedHost host(m, std::move(host_options));
+  std::unique_ptr<VideoWriter> video;
+  if (plan.video) {
+    std::string error;
+    video =
+        std::make_unique<VideoWriter>(*plan.video, *VideoFormatFor(options.video), keep_sound ? &recorder : nullptr);
+    if (!video->Start(error)) return fail(error);
+    host.SetSeries(0, [&m, &video, k = uint64_t{0}](uint64_t t) mutable {
+      video->Frame(m.Shown(t));
+      return VideoFrameNs(++k);
+    });
+  }
+  machine::SoundSink* sound = video ? static_cast<machine::SoundSink*>(video.get()) : keep_sound ? &recorder : nullptr;
 
   std::string write_error;
   auto write = [&](OutputTarget& target, const std::string& bytes) {
@@ -304,7 +323,7 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   host::Program program{ClearGlobalData, ZemkMain, [&](machine::Machine& pc) {
                           pc.opl_present = !options.no_fm;
                           if (!options.corrupt.empty()) CorruptEmbeddedBlock(options.corrupt);
-                          pc.AttachSound(keep_sound ? &recorder : nullptr);
+                          pc.AttachSound(sound);
                         }};
   host::RunEnd end;
   try {
@@ -327,6 +346,8 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
     std::string error;
     if (!writer.Start(error) || !produce(writer, error) || !writer.Finish(error)) write_error = error;
   };
+  if (std::string error; video && write_error.empty() && !video->Finish(outcome.end_ns, m.screen, error))
+    write_error = error;
   write_streamed(plan.wav, [&](OutputWriter& w, std::string& error) {
     if (WriteWav(recorder.events, outcome.end_ns, w)) return true;
     error = "--wav: the run is too long for a WAV file";
@@ -348,7 +369,7 @@ namespace {
 constexpr const char* Usage =
     "usage: zemk-replay [--keys FILE | --link URL] [--clock HH:MM:SS.CC] [--until MS] [--no-fm] [--corrupt NAME]\n"
     "                   [--shot MS:FILE.png]... [--state MS:FILE.json]...\n"
-    "                   [--wav FILE.wav] [--opl-log FILE] [--tone-log FILE]\n"
+    "                   [--wav FILE.wav] [--opl-log FILE] [--tone-log FILE] [--video FILE.mp4|FILE.mkv]\n"
     "Runs the whole ZEMK program on a virtual clock from 0 ms, pressing the keys of the\n"
     "key script (MS down KEY, MS up KEY, MS tap KEY; '-' reads standard input) or of a\n"
     "page's share link (index.html?r=TOKEN or ?clock=...&keys=...).\n"

@@ -37,6 +37,7 @@ struct Options {
   std::vector<TimedFile> shots;
   std::vector<TimedFile> states;
   std::string wav, opl_log, tone_log;
+  std::string video;  // video_output.h
   // Not on the command line: the results do not depend on it, only the run time does.
   bool skip_idle_polls = true;
 };

@@ -46,9 +46,13 @@
   var take = button('Play from here', { hidden: '' });
   var share = button('Share', { id: 'share' });
   var note = element('span', { id: 'watch-note', hidden: '' });
-  [label, progress].concat(speeds, [skip, take, share, note]).forEach(function (e) { bar.appendChild(e); });
-  // Under the screen, in the line of the keys, so that it never covers the game.
-  (document.getElementById('note') || document.body).appendChild(bar);
+  [label, progress].concat(speeds, [skip, take, note]).forEach(function (e) { bar.appendChild(e); });
+  // Under the screen, in the line of the keys, so that it never covers the game: Share
+  // beside the page's buttons, the watch controls on a line of their own.
+  var line = document.getElementById('note') || document.body;
+  line.appendChild(document.createTextNode(' '));
+  line.appendChild(share);
+  if (fromLink) line.appendChild(bar);
   // The line's height changed: the page lays the screen out again.
   function relayout() { window.dispatchEvent(new Event('resize')); }
   relayout();

@@ -8,6 +8,7 @@
 
 #include "platform/host_scripted/key_script.h"
 #include "tools/zemk-replay/replay.h"
+#include "tools/zemk-replay/video_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args(1);
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto* list : {&o.shots, &o.states})
       for (const replay::TimedFile& f : *list)
         if (f.ms > scripted::MaxScriptMs || f.path.empty()) __builtin_trap();
+    if (!o.video.empty() && !replay::VideoFormatFor(o.video)) __builtin_trap();
     const machine::TimeOfDay& c = o.clock;
     if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59 ||
         c.hundredths < 0 || c.hundredths > 99)

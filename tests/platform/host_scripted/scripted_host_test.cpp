@@ -183,6 +183,47 @@ TEST_F(ScriptedHostTest, CapturesSeeTheScreenAsItWasWhenTheClockReachedThem) {
   EXPECT_EQ(captured, expected);
 }
 
+// A series sees the screen as a capture of its time does, after the captures of
+// that time, and ends with the program: nothing at End.
+TEST_F(ScriptedHostTest, SeriesRunsAtTheTimesItAsksForUntilTheProgramEnds) {
+  std::vector<Seen> captured, series;
+  auto setup = [&](ScriptedHost& host) {
+    host.AddCapture(60 * NsPerMs, [&] { captured.push_back({machine::TheMachine().Now(), int(series.size())}); });
+    host.SetSeries(5 * NsPerMs, [&series](uint64_t t) {
+      series.push_back({machine::TheMachine().Now(), machine::TheMachine().screen.At(0, 0)});
+      return t + 55 * NsPerMs / 2;  // 27.5 ms: no whole millisecond
+    });
+  };
+  // Pixel (0, 0) takes the value i at 10 i ms; the program ends at 100 ms.
+  auto program = [] {
+    for (uint8_t i = 1; i <= 10; ++i) {
+      machine::TheMachine().screen.Set(0, 0, i);
+      SpinDelay(250);
+    }
+  };
+  for (bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skipping idle polls" : "every poll");
+    captured.clear();
+    series.clear();
+    RunProgram("", 1000, program, skip, setup);
+    EXPECT_EQ(end_ns, 100 * NsPerMs);
+    const std::vector<Seen> expected = {{5 * NsPerMs, 1}, {32'500'000, 4}, {60 * NsPerMs, 6}, {87'500'000, 9}};
+    EXPECT_EQ(series, expected);
+    EXPECT_EQ(captured, (std::vector<Seen>{{60 * NsPerMs, 2}}));  // before the series' 60 ms
+  }
+
+  // A series that returns UINT64_MAX stops; the run goes on.
+  series.clear();
+  RunProgram("", 1000, program, true, [&](ScriptedHost& host) {
+    host.SetSeries(0, [&series](uint64_t t) {
+      series.push_back({t, 0});
+      return series.size() < 2 ? t + NsPerMs : UINT64_MAX;
+    });
+  });
+  EXPECT_EQ(series, (std::vector<Seen>{{0, 0}, {NsPerMs, 0}}));
+  EXPECT_EQ(end_ns, 100 * NsPerMs);
+}
+
 TEST_F(ScriptedHostTest, TimeLimitStopsAWaitAtItsTime) {
   RunProgram("", 250, [] {
     for (;;) SpinDelay(1000);

@@ -18,10 +18,13 @@ export function findChromium() {
   return null;
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json' };
 
-// Serves the folder on an unused port of 127.0.0.1; resolves to { url, close }.
-export function serve(folder) {
+// Serves the folder on 127.0.0.1, on the port given or an unused one; resolves to
+// { url, port, close } (close also ends the connections kept open, so that nothing
+// is served after it).
+export function serve(folder, port = 0) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(folder, path.normalize(name));
@@ -34,8 +37,9 @@ export function serve(folder) {
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+    server.listen(port, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, port: server.address().port,
+                close: () => { server.close(); server.closeAllConnections(); } });
     });
   });
 }
@@ -234,6 +238,37 @@ export class Browser {
     await this.key('keyDown', code, key, keyCode);
     await new Promise((r) => setTimeout(r, heldMs));
     await this.key('keyUp', code, key, keyCode);
+  }
+
+  // The page's viewport as a device's: CSS pixels, device pixels per CSS pixel, and
+  // touch (a phone's screen: touch events, coarse pointer) or a mouse.
+  async emulate(width, height, dpr, touch) {
+    await this.page('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: dpr, mobile: touch });
+    await this.page('Emulation.setTouchEmulationEnabled', touch ? { enabled: true, maxTouchPoints: 5 } : { enabled: false });
+  }
+
+  // Fingers: type touchStart, touchMove or touchEnd with the points still on the
+  // screen ({ x, y, id } in CSS pixels; touchEnd lists those that stay).
+  touch(type, touchPoints) { return this.page('Input.dispatchTouchEvent', { type, touchPoints }); }
+
+  // The centre of the element the selector finds, in CSS pixels.
+  async centre(selector) {
+    return this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+                                   return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  }
+
+  // A finger on the element for heldMs.
+  async tapOn(selector, heldMs = 80, id = 1) {
+    const at = await this.centre(selector);
+    await this.touch('touchStart', [{ ...at, id }]);
+    await new Promise((r) => setTimeout(r, heldMs));
+    await this.touch('touchEnd', []);
+  }
+
+  // The window as the player sees it, as readPng gives it (device pixels).
+  async screenshot() {
+    const { data } = await this.page('Page.captureScreenshot', { format: 'png' });
+    return Buffer.from(data, 'base64');
   }
 
   // The canvas's pixels, as readPng gives them.

@@ -1,13 +1,14 @@
 // The page in headless Chromium, started from an address with a clock, a key
 // script and a stop time: its screenshots are pixel-identical to zemk-replay's at
-// the same moments, at scale 1 and, every pixel a sharp 2 x 2 square, at scale 2.
+// the same moments, at scale 1 and, every pixel a sharp 2 x 2 square, at scale 2
+// (the windows leave room for the key line under the screen).
 // The page runs the script on the scripted host's clock, so the moments match
 // exactly; Chromium's virtual time lets the page's sleeps pass at once.
 // Usage: node page_shots_test.mjs NATIVE_ZEMK_REPLAY BUILD_WEB_DIR KEYS_DIR
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { SKIP, bestDifferences, chromiumArgs, differences, findChromium, readPng, removeDir, runChromium, serve, tempDir } from './page_harness.mjs';
+import { SKIP, bestDifferences, chromiumArgs, findChromium, readPng, removeDir, runChromium, serve, tempDir } from './page_harness.mjs';
 
 const [replay, webDir, keysDir] = process.argv.slice(2);
 const chromium = findChromium();
@@ -16,12 +17,12 @@ if (!fs.existsSync(path.join(webDir, 'zemk.wasm'))) { console.log('no browser bu
 
 // name, key script, stop time, window size, screen scale
 const cases = [
-  ['title', 'walk.keys', 1000, [640, 480], 1],
-  ['credits', 'walk.keys', 2000, [640, 480], 1],
-  ['skill screen', 'walk.keys', 5200, [640, 480], 1],
-  ['field', 'walk.keys', 8000, [640, 480], 1],
-  ['explosion', 'explosion.keys', 9500, [640, 480], 1],
-  ['field at scale 2', 'walk.keys', 10000, [1300, 1040], 2],
+  ['title', 'walk.keys', 1000, [640, 600], 1],
+  ['credits', 'walk.keys', 2000, [640, 600], 1],
+  ['skill screen', 'walk.keys', 5200, [640, 600], 1],
+  ['field', 'walk.keys', 8000, [640, 600], 1],
+  ['explosion', 'explosion.keys', 9500, [640, 600], 1],
+  ['field at scale 2', 'walk.keys', 10000, [1300, 1100], 2],
 ];
 
 const work = tempDir('zemk-page-');
@@ -47,7 +48,7 @@ try {
       continue;
     }
     const got = readPng(shot), want = readPng(reference);
-    const wrong = scale === 1 ? differences(got, want) : bestDifferences(got, want, scale);
+    const wrong = bestDifferences(got, want, scale);
     if (wrong !== 0) {
       console.log(`FAIL ${name}: ${wrong} of ${want.width * want.height * scale * scale} pixels differ (${shot})`);
       ++failures;

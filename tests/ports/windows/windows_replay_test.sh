@@ -51,6 +51,8 @@ refused=(
   "--shot 100:ωmega.png --state 100:ΩMEGA.PNG|zemk-replay: --state \"100:ΩMEGA.PNG\" would write the same file as --shot \"100:ωmega.png\""
   "--keys 日本.keys --wav 日本.KEYS|zemk-replay: --wav \"日本.KEYS\" would overwrite the key script \"日本.keys\""
   "--keys 無い.keys --shot 100:a.png|zemk-replay: cannot read the key script \"無い.keys\": No such file or directory"
+  # The Windows build writes no video.
+  "--video a.mp4|zemk-replay: --video is not in this build of zemk-replay"
 )
 for entry in "${refused[@]}"; do
   IFS='|' read -r args line <<<"$entry"
