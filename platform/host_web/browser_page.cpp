@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,7 +54,8 @@ class JsPage final : public web_host::PageCalls {
     audio_.Hold(replay_ != nullptr && replay_->Fast());
     // A sound came while the page's audio output rested.
     if (audio_.TakeWake()) zemk_js_audio_resume();
-    zemk_js_sleep(static_cast<double>(ns) / 1e6, wake_on_input ? 1 : 0);
+    zemk_js_sleep(ns == Forever ? std::numeric_limits<double>::infinity() : static_cast<double>(ns) / 1e6,
+                  wake_on_input ? 1 : 0);
   }
   void ShowRows(const uint32_t* rgba, int first, int last) override { zemk_js_show_rows(rgba, first, last); }
   machine::TimeOfDay LocalTime() override {
@@ -112,7 +114,7 @@ void PadKeysToGame::Key(const host::KeyInput& input) {
 }
 
 void WaitFor(const bool& flag) {
-  while (!flag) ThePage().calls.Sleep(1'000'000'000, true);
+  while (!flag) ThePage().calls.Sleep(web_host::PageCalls::Forever, true);
 }
 
 // One run of the program on a freshly switched-on machine; false when a time limit stopped it.

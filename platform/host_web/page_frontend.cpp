@@ -1,7 +1,5 @@
 #include "platform/host_web/page_frontend.h"
 
-#include <algorithm>
-
 namespace web_host {
 
 namespace {
@@ -34,11 +32,15 @@ void PageFrontend::PumpEvents(host::InputSink& sink) {
   }
 }
 
+// With nothing due, the page sleeps until an event: no timer wakes a still screen.
 void PageFrontend::WaitEvents(uint64_t deadline_ns) {
   if (!events_.empty()) return;
+  if (deadline_ns == UINT64_MAX) {
+    page_.Sleep(PageCalls::Forever, true);
+    return;
+  }
   const uint64_t now = NowNs();
-  const uint64_t until = std::min(deadline_ns, now + MaxSleepNs);
-  page_.Sleep(until > now ? until - now : 0, true);
+  page_.Sleep(deadline_ns > now ? deadline_ns - now : 0, true);
 }
 
 void PageFrontend::SleepUntil(uint64_t deadline_ns) {

@@ -20,8 +20,6 @@ namespace web_host {
 class PageFrontend final : public host::Frontend {
  public:
   static constexpr uint64_t FramePeriodNs = 16'666'667;
-  // The longest sleep without anything due.
-  static constexpr uint64_t MaxSleepNs = 1'000'000'000;
 
   // clock: the time of day at machine time 0; without it the page's local time.
   PageFrontend(PageCalls& page, machine::Machine& machine, std::optional<machine::TimeOfDay> clock = std::nullopt);

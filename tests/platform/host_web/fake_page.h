@@ -42,7 +42,7 @@ class FakePage final : public web_host::PageCalls {
   uint64_t NowNs() override { return now_ns += step_ns; }
   void Sleep(uint64_t ns, bool wake_on_input) override {
     ++sleeps;
-    const uint64_t until = now_ns + (ns == 0 ? 0 : ns + overshoot_ns);
+    const uint64_t until = ns == Forever ? UINT64_MAX : now_ns + (ns == 0 ? 0 : ns + overshoot_ns);
     while (!events_.empty() && events_.begin()->first <= until) {
       const uint64_t t = std::max(now_ns, events_.begin()->first);
       slept_ns += t - now_ns;
@@ -54,7 +54,11 @@ class FakePage final : public web_host::PageCalls {
       }
       if (wake_on_input) return;  // the page's events end the sleep
     }
-    if (until >= close_ns) throw PageClosed{};
+    if (until >= close_ns) {  // the page slept until it closed
+      slept_ns += std::max(now_ns, close_ns) - now_ns;
+      now_ns = std::max(now_ns, close_ns);
+      throw PageClosed{};
+    }
     slept_ns += until - now_ns;
     now_ns = until;
   }

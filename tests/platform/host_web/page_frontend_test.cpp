@@ -118,8 +118,8 @@ TEST(PageFrontend, FocusLossReleasesTheHeldKey) {
   EXPECT_LE(o.tank_col, 8);
 }
 
-// The credits wait for a key: the page sleeps nearly all the time, and the canvas
-// shows the screen exactly, index 0 in the background color.
+// The credits wait for a key: the page sleeps all the time, in one sleep that no
+// timer ends, and the canvas shows the screen exactly, index 0 in the background color.
 TEST(PageFrontend, AnIdlePageSleepsAndShowsTheScreen) {
   FakePage page;
   machine::Machine& m = machine::TheMachine();
@@ -136,7 +136,7 @@ TEST(PageFrontend, AnIdlePageSleepsAndShowsTheScreen) {
   EXPECT_THROW(host::RunProgram({ClearGlobalData, ZemkMain}, live), web_test::PageClosed);
   const double slept = static_cast<double>(page.slept_ns - slept_before) / static_cast<double>(page.now_ns - 3000 * Ms);
   EXPECT_GT(slept, 0.999);
-  EXPECT_LE(page.sleeps - sleeps_before, 12);  // about one a second, over 10 s
+  EXPECT_LE(page.sleeps - sleeps_before, 1);  // one sleep, woken by nothing for 10 s
   for (int y = 0; y < machine::ScreenHeight; ++y)
     for (int x = 0; x < machine::ScreenWidth; ++x) {
       const uint32_t rgb = m.screen.Rgb(x, y);

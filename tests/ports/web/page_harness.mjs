@@ -271,11 +271,24 @@ export class Browser {
     return Buffer.from(data, 'base64');
   }
 
-  // The canvas's pixels, as readPng gives them.
-  async canvas() {
-    const url = await this.evaluate("document.getElementById('screen').toDataURL('image/png')");
-    return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  // The page's 640x480 screen as its canvas holds it, a PNG file's bytes. The canvas
+  // draws through an OffscreenCanvas, which the page reads (zemkPage.screenImage).
+  async canvasPng() {
+    const url = await this.evaluate(`(async () => {
+      const copy = new OffscreenCanvas(640, 480);
+      copy.getContext('2d').putImageData(zemkPage.screenImage(), 0, 0);
+      const png = await copy.convertToBlob({ type: 'image/png' });
+      return new Promise((resolve) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(reader.result);
+        reader.readAsDataURL(png);
+      });
+    })()`);
+    return Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
   }
+
+  // The same, as readPng gives it.
+  async canvas() { return readPng(await this.canvasPng()); }
 
   // Asks Chromium to quit and waits until it has; kills it if it will not.
   async close() {

@@ -36,7 +36,7 @@ async function plays(browser, what) {
   await browser.until("document.body.dataset.state === 'waiting'", 20000, `${what}: the start overlay`);
   await browser.tap('Space', ' ', 32);
   await browser.until("document.body.dataset.state === 'running'", 5000, `${what}: the game to start`);
-  await browser.until("document.getElementById('screen').getContext('2d').getImageData(0, 0, 1, 1).data[2] === 0xAA", 5000,
+  await browser.until('zemkPage.screenImage().data[2] === 0xAA', 5000,
                       `${what}: the title`);
   return true;
 }

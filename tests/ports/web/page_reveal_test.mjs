@@ -34,14 +34,13 @@ if (r.status !== 0) throw new Error(`zemk-replay failed: ${r.stderr}`);
 // row's first cell and the number of dark grey pixels (the bombs' bodies and the tank).
 const Sampler = (ms) => `window.samples = [];
   (() => {
-    const canvas = document.getElementById('screen').getContext('2d');
     const start = performance.now();
     const frame = () => {
-      const all = canvas.getImageData(0, 0, 640, 480).data;
+      const all = zemkPage.screenImage().data;
       let dark = 0;
       for (let i = 0; i < all.length; i += 4) if (all[i] === 0x55 && all[i + 1] === 0x55 && all[i + 2] === 0x55) ++dark;
-      const b = canvas.getImageData(49, 353, 1, 1).data;
-      window.samples.push({ background: (b[0] << 16) | (b[1] << 8) | b[2], dark });
+      const b = (353 * 640 + 49) * 4;
+      window.samples.push({ background: (all[b] << 16) | (all[b + 1] << 8) | all[b + 2], dark });
       if (performance.now() - start < ${ms}) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);

@@ -77,8 +77,7 @@ const browser = await Browser.launch(chromium, path.join(work, 'profile'));
 const checkpoints = [];  // [name, page time, canvas]
 async function checkpoint(name) {
   const at = await browser.evaluate('performance.now() - window.started');
-  const url = await browser.evaluate("document.getElementById('screen').toDataURL('image/png')");
-  const png = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+  const png = await browser.canvasPng();
   fs.writeFileSync(path.join(work, `page-${checkpoints.length}.png`), png);
   checkpoints.push([name, Math.round(at), readPng(png)]);
 }
