@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/host_scripted/message_text.h"
 
@@ -71,10 +72,70 @@ std::vector<std::string> KeyNames() {
   return names;
 }
 
-std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
-  std::vector<KeyEvent> events;
-  uint64_t last_ms = 0;
+uint64_t Recording::LastNs() const {
+  uint64_t last = keys.empty() ? 0 : keys.back().Ns();
+  if (!times.empty()) last = std::max(last, times.back().ns);
+  return end_ns ? std::max(last, *end_ns) : last;
+}
+
+std::optional<machine::TimeOfDay> ParseTimeOfDay(std::string_view text) {
+  auto two = [&](size_t at, int limit, int& out) {
+    if (text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return false;
+    out = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    return out < limit;
+  };
+  machine::TimeOfDay t;
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.' || !two(0, 24, t.hour) ||
+      !two(3, 60, t.minute) || !two(6, 60, t.second) || !two(9, 100, t.hundredths))
+    return std::nullopt;
+  return t;
+}
+
+std::string FormatTimeOfDay(const machine::TimeOfDay& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hour, t.minute, t.second, t.hundredths);
+  return text;
+}
+
+std::string FormatScriptTime(uint64_t ns) {
+  std::string text = std::to_string(ns / 1'000'000);
+  if (const uint64_t sub = ns % 1'000'000; sub != 0) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%06u", static_cast<unsigned>(sub));
+    text += fraction;
+  }
+  return text;
+}
+
+namespace {
+
+// "MS" or "MS.FFFFFF" (one to six decimals) as nanoseconds.
+std::optional<uint64_t> ParseScriptTime(std::string_view word, bool fraction_allowed) {
+  const size_t dot = word.find('.');
+  const std::string_view whole = word.substr(0, dot);
+  uint64_t ms = 0;
+  auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), ms);
+  if (whole.empty() || ec != std::errc() || end != whole.data() + whole.size() || ms > MaxScriptMs) return std::nullopt;
+  uint64_t sub = 0;
+  if (dot != std::string_view::npos) {
+    const std::string_view digits = word.substr(dot + 1);
+    if (!fraction_allowed || digits.empty() || digits.size() > 6) return std::nullopt;
+    for (size_t i = 0; i < 6; ++i) {
+      const char c = i < digits.size() ? digits[i] : '0';
+      if (c < '0' || c > '9') return std::nullopt;
+      sub = sub * 10 + static_cast<uint64_t>(c - '0');
+    }
+  }
+  return ms * 1'000'000 + sub;
+}
+
+}  // namespace
+
+Recording ParseRecording(std::string_view text) {
+  Recording r;
+  uint64_t last_ns = 0;
   int line_number = 0;
+  bool first = true;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
@@ -88,35 +149,79 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
       if (end == text.size()) break;
       continue;
     }
-    if (words.size() != 3) throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got " + Quoted(line));
+    const bool was_first = first;
+    first = false;
+    auto recording_only = [&](std::string_view what) {
+      if (!r.recorded)
+        throw ScriptError(line_number, Quoted(what) + " belongs to a recording, whose first line is \"recording 1\"");
+    };
+    if (words[0] == "recording") {
+      if (!was_first) throw ScriptError(line_number, "\"recording\" must be the first line");
+      if (words.size() != 2 || words[1] != "1")
+        throw ScriptError(line_number, "expected \"recording 1\", got " + Quoted(line));
+      r.recorded = true;
+      continue;
+    }
+    if (words[0] == "clock") {
+      recording_only(words[0]);
+      if (words.size() != 2 || !(r.clock = ParseTimeOfDay(words[1])))
+        throw ScriptError(line_number, "expected \"clock HH:MM:SS.CC\", got " + Quoted(line));
+      continue;
+    }
+    if (words[0] == "no-fm") {
+      recording_only(words[0]);
+      if (words.size() != 1) throw ScriptError(line_number, "expected \"no-fm\", got " + Quoted(line));
+      r.no_fm = true;
+      continue;
+    }
+    if (words.size() < 2) throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got " + Quoted(line));
+    const std::string_view action = words[1];
+    const bool recording_action = action == "repeat" || action == "time" || action == "end";
+    if (recording_action) recording_only(action);
+    if (words.size() != (action == "end" ? 2u : 3u))
+      throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got " + Quoted(line));
 
-    uint64_t ms = 0;
-    auto [ms_end, ec] = std::from_chars(words[0].data(), words[0].data() + words[0].size(), ms);
-    if (ec != std::errc() || ms_end != words[0].data() + words[0].size() || ms > MaxScriptMs)
-      throw ScriptError(line_number, "bad time " + Quoted(words[0]));
-    if (ms < last_ms)
-      throw ScriptError(
-          line_number, "time " + std::to_string(ms) + " comes before the previous event at " + std::to_string(last_ms));
-    last_ms = ms;
+    const std::optional<uint64_t> ns = ParseScriptTime(words[0], r.recorded);
+    if (!ns) throw ScriptError(line_number, "bad time " + Quoted(words[0]));
+    if (*ns < last_ns)
+      throw ScriptError(line_number, "time " + FormatScriptTime(*ns) + " comes before the previous event at " +
+                                         FormatScriptTime(last_ns));
+    if (r.end_ns) throw ScriptError(line_number, "an event after the end");
+    last_ns = *ns;
+    const uint64_t ms = *ns / 1'000'000;
+    const auto sub = static_cast<uint32_t>(*ns % 1'000'000);
 
-    std::string_view action = words[1];
-    if (action != "down" && action != "up" && action != "tap")
+    if (action == "end") {
+      r.end_ns = *ns;
+      continue;
+    }
+    if (action == "time") {
+      const std::optional<machine::TimeOfDay> t = ParseTimeOfDay(words[2]);
+      if (!t) throw ScriptError(line_number, "bad time of day " + Quoted(words[2]) + " (HH:MM:SS.CC)");
+      r.times.push_back({*ns, *t, line_number});
+      continue;
+    }
+    if (action != "down" && action != "up" && action != "tap" && action != "repeat")
       throw ScriptError(line_number, "unknown action " + Quoted(action) + " (down, up or tap)");
 
     if (words[2] == "Break") {
+      if (action == "repeat") throw ScriptError(line_number, "Break does not repeat");
       // Ctrl+Break is one event; its release does nothing.
-      if (action != "up") events.push_back({ms, KeyEvent::Break, {}, line_number});
+      if (action != "up") r.keys.push_back({ms, KeyEvent::Break, {}, line_number, sub});
       continue;
     }
     std::optional<machine::KeyCode> key = KeyByName(words[2]);
     if (!key) throw ScriptError(line_number, "unknown key " + Quoted(words[2]));
-    if (action == "down" || action == "tap") events.push_back({ms, KeyEvent::Down, *key, line_number});
-    if (action == "up") events.push_back({ms, KeyEvent::Up, *key, line_number});
-    if (action == "tap") events.push_back({ms + TapMs, KeyEvent::Up, *key, line_number});
+    if (action == "down" || action == "tap") r.keys.push_back({ms, KeyEvent::Down, *key, line_number, sub});
+    if (action == "repeat") r.keys.push_back({ms, KeyEvent::Repeat, *key, line_number, sub});
+    if (action == "up") r.keys.push_back({ms, KeyEvent::Up, *key, line_number, sub});
+    if (action == "tap") r.keys.push_back({ms + TapMs, KeyEvent::Up, *key, line_number, sub});
   }
   // Tap releases fall between later lines; lines themselves are already in time order.
-  std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.ms < b.ms; });
-  return events;
+  std::stable_sort(r.keys.begin(), r.keys.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.Ns() < b.Ns(); });
+  return r;
 }
+
+std::vector<KeyEvent> ParseKeyScript(std::string_view text) { return ParseRecording(text).keys; }
 
 }  // namespace scripted
