@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_common/recording_text.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine.h"
 
@@ -25,7 +26,7 @@ constexpr uint64_t RepeatIntervalMs = 100;           // and the ones after it
 constexpr uint64_t MaxScriptMs = 1'000'000'000'000;  // about 31 years of machine time
 
 struct KeyEvent {
-  enum Kind : uint8_t { Down, Up, Break, Repeat };
+  enum Kind : uint8_t { Down, Up, Break, Repeat, ReleaseAll };  // ReleaseAll: "up All"
   uint64_t ms = 0;
   Kind kind = Down;
   machine::KeyCode key{};  // unused for Break
@@ -65,12 +66,10 @@ class ScriptError : public std::runtime_error {
   int line_;
 };
 
-// The key of a script name ("Esc", "A", "KP7", "Up", ...); nothing for an unknown
-// name and for "Break", which is no single key.
-std::optional<machine::KeyCode> KeyByName(std::string_view name);
-
-// Every key name the script knows, "Break" included.
-std::vector<std::string> KeyNames();
+using host::FormatScriptTime;
+using host::FormatTimeOfDay;
+using host::KeyByName;
+using host::KeyNames;
 
 // The events of a script in the order they happen, taps split into a press and a
 // release; events at the same time keep the order of their lines. Throws ScriptError.
@@ -80,8 +79,5 @@ Recording ParseRecording(std::string_view text);
 
 // "HH:MM:SS.CC", as --clock and the recording take it.
 std::optional<machine::TimeOfDay> ParseTimeOfDay(std::string_view text);
-std::string FormatTimeOfDay(const machine::TimeOfDay& t);
-// A recording's time: milliseconds, and six decimals when there is a fraction.
-std::string FormatScriptTime(uint64_t ns);
 
 }  // namespace scripted

@@ -46,6 +46,15 @@ uint64_t ScriptedHost::NextDue() const {
 }
 
 void ScriptedHost::ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key) {
+  if (host::Recorder* r = options_.recorder) {
+    switch (kind) {
+      case KeyEvent::Down: r->Press(t_ns, key); break;
+      case KeyEvent::Up: r->Release(t_ns, key); break;
+      case KeyEvent::Repeat: r->Repeat(t_ns, key); break;
+      case KeyEvent::Break: r->CtrlBreak(t_ns); break;
+      case KeyEvent::ReleaseAll: r->ReleaseAll(t_ns); break;
+    }
+  }
   switch (kind) {
     case KeyEvent::Down:
       m_.keyboard.KeyDown(key);
@@ -58,6 +67,10 @@ void ScriptedHost::ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode
       break;
     case KeyEvent::Break:
       m_.keyboard.CtrlBreak();
+      typematic_.Stop();
+      return;
+    case KeyEvent::ReleaseAll:
+      m_.keyboard.ReleaseAll();
       typematic_.Stop();
       return;
   }
@@ -87,6 +100,7 @@ void ScriptedHost::RunDue() {
       pending_.erase(pending_.begin());
       ApplyKey(t, e.kind, e.key);
     } else if (t == t_repeat) {
+      if (options_.recorder != nullptr) options_.recorder->Repeat(t, typematic_.Key());
       typematic_.Fire(m_.keyboard);
     } else if (t == t_capture) {
       captures_[next_capture_++].action();
@@ -161,8 +175,10 @@ void ScriptedHost::OnPoll(uint64_t site) {
 machine::TimeOfDay ScriptedHost::Clock() {
   ++fields_;
   field_laid_ = true;
-  if (next_time_ < options_.times.size()) return options_.times[next_time_++].time;
-  return machine::TimeOfDayAfter(options_.clock, m_.Now());
+  const machine::TimeOfDay t = next_time_ < options_.times.size() ? options_.times[next_time_++].time
+                                                                  : machine::TimeOfDayAfter(options_.clock, m_.Now());
+  if (options_.recorder != nullptr) options_.recorder->TimeRead(m_.Now(), t);
+  return t;
 }
 
 void ScriptedHost::SetTimeOfDay(const machine::TimeOfDay& now) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host_common/poll_period.h"
+#include "platform/host_common/recorder.h"
 #include "platform/host_common/typematic.h"
 #include "platform/host_scripted/key_script.h"
 #include "platform/machine/machine.h"
@@ -73,6 +74,8 @@ class ScriptedHost : public machine::Host {
     std::ostream* console = nullptr;  // console lines, flushed one by one
     Player* player = nullptr;         // decides keys while the program runs
     bool record_tones = true;         // keep Tones(); off, a long run's memory stays flat
+    // Where what reaches the keyboard and the time of day read are recorded (or nullptr).
+    host::Recorder* recorder = nullptr;
     // Called for each key press and release as it reaches the keyboard.
     std::function<void(uint64_t t_ns, bool down, machine::KeyCode key)> on_key;
   };

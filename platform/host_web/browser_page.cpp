@@ -13,11 +13,12 @@
 
 #include "game/startup.h"
 #include "game/state.h"
+#include "platform/host_common/paced_replay.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
+#include "platform/host_common/recorder.h"
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/host_web/dom_keys.h"
-#include "platform/host_web/paced_replay.h"
 #include "platform/host_web/page_audio.h"
 #include "platform/host_web/page_calls.h"
 #include "platform/host_web/page_frontend.h"
@@ -67,8 +68,9 @@ struct Page {
   web_host::PageAudio audio{AudioBlock};
   JsPage calls{audio};
   float audio_block[AudioBlock] = {};
-  web_host::PageFrontend* front = nullptr;      // the running game's front end, if any
-  web_host::PacedReplayHost* replay = nullptr;  // while a key script plays
+  web_host::PageFrontend* front = nullptr;  // the running game's front end, if any
+  host::Recorder recorder;                  // of the game running or last run
+  host::PacedReplayHost* replay = nullptr;  // while a key script plays
   bool start_asked = false;
   bool restart_asked = false;
 
@@ -92,6 +94,8 @@ bool RunOnce(const web_host::PageOptions& options) {
   m.AttachSound(&page.audio);
   web_host::PageFrontend front(page.calls, m, options.clock);
   host::RealTimeHost live(m, front);
+  page.recorder = host::Recorder{};
+  live.RecordInto(&page.recorder);
   page.front = &front;
   host::RunEnd end;
   if (options.Scripted()) {
@@ -100,8 +104,10 @@ bool RunOnce(const web_host::PageOptions& options) {
     if (options.keys) script_options.keys = *options.keys;
     if (options.until_ms) script_options.until_ns = *options.until_ms * scripted::NsPerMs;
     script_options.record_tones = false;
+    script_options.recorder = &page.recorder;
+    page.recorder.Begin(script_options.clock, true);
     scripted::ScriptedHost script(m, std::move(script_options));
-    web_host::PacedReplayHost replay(m, script, live, front, page.calls, options.HandoverNs());
+    host::PacedReplayHost replay(m, script, live, front, options.HandoverNs());
     page.replay = &replay;
     end = host::RunProgram({ClearGlobalData, ZemkMain}, replay);
     page.replay = nullptr;
@@ -140,10 +146,15 @@ EMSCRIPTEN_KEEPALIVE float* zemk_audio_start(int rate) {
 EMSCRIPTEN_KEEPALIVE int zemk_audio_render(int count) {
   Page& page = ThePage();
   if (count > AudioBlock) count = AudioBlock;
-  return page.audio.Fill(page.calls.NowNs(), page.audio_block, static_cast<size_t>(count)) ? 1 : 0;
+  const uint64_t now = page.front != nullptr ? page.front->SoundNowNs() : page.calls.NowNs();
+  return page.audio.Fill(now, page.audio_block, static_cast<size_t>(count)) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void zemk_audio_paused() { ThePage().audio.Paused(); }
+
+// The recording of the game being played (or last played) so far, as zemk-replay
+// plays it: NUL-terminated text, valid until the page's next call into the game.
+EMSCRIPTEN_KEEPALIVE const char* zemk_recording_text() { return ThePage().recorder.Text().c_str(); }
 EMSCRIPTEN_KEEPALIVE void zemk_start() { ThePage().start_asked = true; }
 EMSCRIPTEN_KEEPALIVE void zemk_restart() { ThePage().restart_asked = true; }
 

@@ -185,12 +185,12 @@ TEST(Recording, TimesWrittenAreReadBack) {
 
 TEST(Recording, MalformedLineIsAnErrorNamingItsLine) {
   const BadScript cases[] = {
-      {"10 down A\nrecording 1\n", 2, "first line"},
+      {"10 down A\nrecording 1\n", 2, "come first"},
       {"recording 2\n", 1, "recording 1"},
-      {"clock 12:00:00.00\n", 1, "belongs to a recording"},
-      {"5 repeat A\n", 1, "belongs to a recording"},
-      {"5 time 12:00:00.00\n", 1, "belongs to a recording"},
-      {"5 end\n", 1, "belongs to a recording"},
+      {"clock 12:00:00.00\n", 1, "for recordings"},
+      {"5 repeat A\n", 1, "for recordings"},
+      {"5 time 12:00:00.00\n", 1, "for recordings"},
+      {"5 end\n", 1, "for recordings"},
       {"recording 1\nclock 24:00:00.00\n", 2, "clock HH:MM:SS.CC"},
       {"recording 1\nno-fm please\n", 2, "no-fm"},
       {"recording 1\n5 time 12:60:00.00\n", 2, "12:60:00.00"},

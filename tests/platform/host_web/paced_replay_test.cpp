@@ -8,10 +8,10 @@
 
 #include "game/startup.h"
 #include "game/state.h"
+#include "platform/host_common/paced_replay.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_scripted/scripted_host.h"
-#include "platform/host_web/paced_replay.h"
 #include "platform/host_web/page_frontend.h"
 #include "platform/host_web/page_options.h"
 #include "tests/platform/host_web/fake_page.h"
@@ -56,7 +56,7 @@ Result Page(FakePage& page, const std::string& keys, std::optional<uint64_t> unt
   scripted::ScriptedHost script(m, script_options);
   web_host::PageFrontend front(page, m, Noon);
   host::RealTimeHost live(m, front);
-  web_host::PacedReplayHost paced(m, script, live, front, page, options.HandoverNs());
+  host::PacedReplayHost paced(m, script, live, front, options.HandoverNs());
   if (player) player(front);
   try {
     host::RunProgram({ClearGlobalData, ZemkMain}, paced);

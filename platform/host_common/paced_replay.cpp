@@ -1,6 +1,6 @@
-#include "platform/host_web/paced_replay.h"
+#include "platform/host_common/paced_replay.h"
 
-namespace web_host {
+namespace host {
 
 namespace {
 
@@ -11,12 +11,13 @@ constexpr uint64_t YieldNs = 16'000'000;
 
 }  // namespace
 
-PacedReplayHost::PacedReplayHost(machine::Machine& machine, scripted::ScriptedHost& script, host::RealTimeHost& live,
-                                 PageFrontend& front, PageCalls& page, uint64_t handover_ns)
-    : m_(machine), script_(script), live_host_(live), front_(front), page_(page), handover_ns_(handover_ns) {}
+PacedReplayHost::PacedReplayHost(machine::Machine& machine, scripted::ScriptedHost& script, RealTimeHost& live,
+                                 Frontend& front, uint64_t handover_ns)
+    : m_(machine), script_(script), live_host_(live), front_(front), handover_ns_(handover_ns) {}
 
 void PacedReplayHost::Begin() {
-  origin_ns_ = page_.NowNs() - m_.Now();
+  origin_ns_ = front_.NowNs() - m_.Now();
+  live_host_.PaceFromHere();  // what it shows meanwhile is paced as the replay is
   last_yield_ns_ = m_.Now();
   script_.Begin();
 }
@@ -24,35 +25,37 @@ void PacedReplayHost::Begin() {
 // A run stopped at its time limit shows that moment when the wall clock reaches it.
 // The page sleeps for it here, after the stop has unwound the program, and never
 // while the stop is thrown: it is thrown from inside the machine's calls, which
-// cannot sleep (ports/web/CMakeLists.txt).
+// cannot sleep there (ports/web/CMakeLists.txt).
 void PacedReplayHost::End() {
   if (live_) return live_host_.End();
   script_.End();
-  if (script_.Stopped()) HoldToWall();
+  if (script_.Stopped()) HoldToWall(false);
   live_host_.PresentNow();
 }
 
-uint64_t PacedReplayHost::HoldToWall() {
+uint64_t PacedReplayHost::HoldToWall(bool watch) {
   for (;;) {
-    const uint64_t wall = page_.NowNs() - origin_ns_;
+    const uint64_t wall = front_.NowNs() - origin_ns_;
     if (m_.Now() <= wall) return wall;
     live_host_.PresentNow();
-    page_.Sleep(m_.Now() - wall, false);
+    if (watch) live_host_.Watch();
+    front_.SleepUntil(origin_ns_ + m_.Now());
     last_yield_ns_ = wall;
   }
 }
 
 void PacedReplayHost::KeepPace() {
-  if (m_.Now() >= handover_ns_) {
+  // A key the player presses takes the game over at once.
+  if (m_.Now() >= handover_ns_ || live_host_.KeyPressedWhileWatched()) {
     live_ = true;
-    front_.ContinueFromMachineTime();
-    live_host_.Begin();
+    live_host_.Begin();  // it runs on from this machine time
     return;
   }
-  const uint64_t wall = HoldToWall();
+  const uint64_t wall = HoldToWall(true);
   if (wall >= last_yield_ns_ + YieldNs) {
     live_host_.PresentNow();
-    page_.Sleep(0, false);
+    front_.WaitEvents(front_.NowNs());  // the page paints meanwhile
+    live_host_.Watch();
     last_yield_ns_ = wall;
   }
 }
@@ -91,4 +94,4 @@ void PacedReplayHost::ToneOff() {
   if (!live_) script_.ToneOff();
 }
 
-}  // namespace web_host
+}  // namespace host
