@@ -96,6 +96,8 @@ class RealTimeHost final : public machine::Host, private InputSink {
   // While another host runs the program (a replay shown): takes the front end's
   // events, lets the keys go by, and ends the program when the window was closed.
   void Watch();
+  // The window was closed.
+  bool Closed() const { return quit_; }
   // A key went down since the last Watch.
   bool KeyPressedWhileWatched() const { return pressed_while_watched_; }
   // Key events waiting to reach the keyboard (for tests).

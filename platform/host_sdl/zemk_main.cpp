@@ -142,6 +142,9 @@ int main(int argc, char** argv) {
     host::PacedReplayHost paced(pc, script, live, desktop->frontend(), played->LastNs());
     const bool fm = !played->no_fm;
     end = host::RunProgram({ClearGlobalData, ZemkMain, [fm](machine::Machine& m) { m.opl_present = fm; }}, paced);
+    // Ended before the hand-over: where the replay ended. A window closed is seen at
+    // a look or at a wait's end, the program's own end comes between them.
+    if (args.record && !recorder.Ended()) recorder.End(pc.Now() + (live.Closed() ? 0 : 1));
   } else {
     end = host::RunProgram({ClearGlobalData, ZemkMain}, live);
   }

@@ -7,11 +7,21 @@
 # the live game's screen shows. Victories drive the tank along a way without bombs,
 # planned from the recording so far (the file is kept up to date while the game runs).
 # Usage: record_e2e.sh ZEMK ZEMK_REPLAY [GAME...]   (no GAME: the lean set)
+# ZEMK may be the Windows game (ZEMK.exe, with RECORD_E2E_PROBE naming the X11 probe
+# that closes its window): it then runs under wine in a prefix of its own.
 # Exit 77 (skipped) without Xvfb and friends.
 set -u
 zemk=$1
 replay=$2
 shift 2
+runner=()
+case $zemk in
+  *.exe)
+    command -v wine >/dev/null || { echo "SKIP: wine is not installed"; exit 77; }
+    [ -x "${RECORD_E2E_PROBE:-}" ] || { echo "SKIP: no X11 probe to close the window"; exit 77; }
+    runner=(wine)
+    ;;
+esac
 here=$(dirname "$0")
 for tool in Xvfb xdotool import convert compare python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -59,6 +69,13 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || die "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=":$(head -1 "$tmp/display")"
+if [ ${#runner[@]} -gt 0 ]; then
+  export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d" LC_ALL=C.UTF-8
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+host=desktop
+[ ${#runner[@]} -gt 0 ] && host=wine
 
 tap() {
   xdotool keydown --window "$window" "$1"
@@ -106,9 +123,9 @@ for game in "${lean[@]}"; do
   for entry in "${all_games[@]}"; do [ "${entry%%|*}" = "$game" ] && actions=${entry#*|}; done
   [ -n "$actions" ] || die "no game named $game"
   rec="$tmp/$game.rec"
-  SDL_AUDIODRIVER=dummy "$zemk" --record "$rec" >"$tmp/out" 2>"$tmp/err" &
+  SDL_AUDIODRIVER=dummy "${runner[@]}" "$zemk" --record "$rec" >"$tmp/out" 2>"$tmp/err" &
   zemk_pid=$!
-  window=$(timeout 15 xdotool search --sync --name '^ZEMK$' 2>/dev/null | head -1)
+  window=$(timeout 60 xdotool search --sync --name '^ZEMK$' 2>/dev/null | head -1)
   [ -n "$window" ] || die "$game: no window titled ZEMK appeared"
   sleep 1.5
   for a in $actions; do
@@ -135,12 +152,17 @@ for game in "${lean[@]}"; do
   done
   if alive; then
     shot "$window" "$tmp/live.png"
-    kill -TERM "$zemk_pid"
+    if [ "$host" = wine ]; then
+      "$RECORD_E2E_PROBE" close "$window"
+    else
+      kill -TERM "$zemk_pid"
+    fi
     ended=closed
   else
     ended=quit
   fi
-  wait_exit 10
+  wait_exit 20
+  [ "$host" = wine ] && wineserver -w
   [ -f "$rec" ] || { fail "$game: no recording written"; continue; }
   end_ms=$(awk '$2 == "end" {printf "%d", $1 + 0.999999}' "$rec")
   last=$("$replay" --keys "$rec" --shot "$end_ms:$tmp/replay.png" --state "$end_ms:$tmp/end.json" | tail -1)
@@ -158,8 +180,8 @@ print({(0, "N"): 1, (0, "Z"): 2, (1, "N"): 3, (1, "Z"): 4}.get((s["SmallCells"],
     [ "$code" = 1 ] && [ "${last%% at *}" = "exit 1" ] && same=yes
     diff_px=-
   fi
-  table+=("$(printf '%-16s desktop  level %-2s fields %-2s %-7s equal %-3s (%s, %s px apart)' \
-    "$game" "$level" "$fields" "$ended" "$same" "$last" "$diff_px")")
+  table+=("$(printf '%-16s %-8s level %-2s fields %-2s %-7s equal %-3s (%s, %s px apart)' \
+    "$game" "$host" "$level" "$fields" "$ended" "$same" "$last" "$diff_px")")
   [ -n "${RECORD_E2E_KEEP:-}" ] && cp "$rec" "$tmp/replay.png" "$RECORD_E2E_KEEP/" && mv "$RECORD_E2E_KEEP/replay.png" "$RECORD_E2E_KEEP/$game.png"
   [ "$same" = yes ] || { fail "$game: the replay is another game"; cp "$rec" "/tmp/record_e2e_$game.rec" 2>/dev/null; }
 done
