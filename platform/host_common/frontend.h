@@ -42,6 +42,9 @@ class Frontend {
   virtual uint64_t FrameNs() = 0;
   virtual void ToggleFullscreen() = 0;
   virtual machine::TimeOfDay LocalTime() = 0;
+  // Machine time now runs `ns` behind this clock (NowNs() - ns): the sound side,
+  // which plays machine time a fixed latency behind the clock, maps it so.
+  virtual void MachineTimeBehind(int64_t /*ns*/) {}
   virtual void Console(std::string_view line) = 0;
 };
 

@@ -5,40 +5,33 @@
 
 namespace host {
 
-bool IdleWatch::UnchangedRun::Step(uint64_t activity, int needed) {
-  if (!seen || activity != last) {
-    seen = true;
-    last = activity;
-    unchanged = 0;
-    return false;
-  }
-  if (unchanged < needed) ++unchanged;
-  return unchanged >= needed;
-}
-
 RealTimeHost::RealTimeHost(machine::Machine& machine, Frontend& frontend) : m_(machine), front_(frontend) {}
 
 void RealTimeHost::Begin() {
   UseFineTimers();
-  // Machine time starts with the wall clock, and every machine time step brings it
-  // up to the wall clock (OnDue), so that sound events carry the time they happen.
-  m_.AdvanceTo(front_.NowNs());
-  m_.SetNextDue(0);
+  // Machine time runs on from where it is (0 at power-on, or where a replay handed
+  // over) at the wall clock's pace.
+  Rebase();
+  m_.SetNextDue(UINT64_MAX);
+  if (recorder_ != nullptr && !recorder_->Begun()) recorder_->Begin(front_.LocalTime(), m_.opl_present);
 }
 
 // What the game drew last stays on display, as on the PC, until the window goes
 // (the quit prompt's Y clears the screen black just before the end).
-void RealTimeHost::End() { PresentNow(); }
-
-void RealTimeHost::OnDue() {
-  if (in_due_) return;
-  in_due_ = true;
-  m_.AdvanceTo(front_.NowNs());
-  m_.SetNextDue(m_.Now() + ClockCheckNs);
-  in_due_ = false;
+void RealTimeHost::End() {
+  PresentNow();
+  if (recorder_ != nullptr && !recorder_->Ended()) recorder_->End(EventNs());
 }
 
-void RealTimeHost::Sync() { m_.AdvanceTo(front_.NowNs()); }
+uint64_t RealTimeHost::WallMachineNs() {
+  const int64_t t = static_cast<int64_t>(front_.NowNs()) - origin_ns_;
+  return t < 0 ? 0 : static_cast<uint64_t>(t);
+}
+
+void RealTimeHost::Rebase() {
+  origin_ns_ = static_cast<int64_t>(front_.NowNs()) - static_cast<int64_t>(m_.Now());
+  front_.MachineTimeBehind(origin_ns_);
+}
 
 void RealTimeHost::Pump(uint64_t now) {
   last_pump_ns_ = now;
@@ -104,13 +97,18 @@ void RealTimeHost::DeliverKeys(uint64_t now) {
       case PendingKey::Break: m_.keyboard.CtrlBreak(); break;
       case PendingKey::ReleaseAll: m_.keyboard.ReleaseAll(); break;
     }
+    if (recorder_ != nullptr) {
+      // In the order of PendingKey::Kind.
+      static constexpr std::string_view Lines[] = {"down", "repeat", "up", "down Break", "up All"};
+      const bool named = k.kind == PendingKey::Press || k.kind == PendingKey::Repeat || k.kind == PendingKey::Release;
+      recorder_->Event(EventNs(), Lines[k.kind], named ? &k.key : nullptr);
+    }
     next_key_ns_ = now + KeySpacingNs;
   }
 }
 
 uint64_t RealTimeHost::Service(bool keys_may_go) {
   const uint64_t now = front_.NowNs();
-  m_.AdvanceTo(now);
   // A repeat falling due is sent only once the events up to then are in: its key may have gone up.
   if (!pumped_ || now >= last_pump_ns_ + ServiceNs || now >= typematic_.NextNs()) Pump(now);
   // Keys pressed while the screen still shows the program's drawing came, on the
@@ -143,15 +141,24 @@ void RealTimeHost::MaybePresent(uint64_t now) {
   if (NeedsPresent() && (!presented_once_ || now >= last_present_ns_ + front_.FrameNs())) Present(now);
 }
 
+void RealTimeHost::Watch() {
+  Pump(front_.NowNs());
+  for (const PendingKey& k : keys_) pressed_while_watched_ |= k.kind == PendingKey::Press;
+  keys_.clear();
+  typematic_.Stop();
+  CheckQuit();
+}
+
 void RealTimeHost::PresentNow() {
   if (NeedsPresent()) Present(front_.NowNs());
 }
 
-// Machine time is wall time here, so the history's times and the keys' are comparable.
+// On the wall clock.
 uint64_t RealTimeHost::NextDue() {
   uint64_t due = UINT64_MAX;
   if (NeedsPresent()) due = presented_once_ ? last_present_ns_ + front_.FrameNs() : 0;
-  due = std::min(due, m_.history.NextChangeAfter(m_.screen, m_.Now()));
+  if (const uint64_t change = m_.history.NextChangeAfter(m_.screen, ShownNs()); change != UINT64_MAX)
+    due = std::min(due, WallOf(change));
   if (!ShownBehind()) {
     if (!keys_.empty()) due = std::min(due, next_key_ns_);
     due = std::min(due, typematic_.NextNs());
@@ -170,47 +177,66 @@ void RealTimeHost::Sleep() {
 }
 
 void RealTimeHost::CatchUp() {
+  if (!ShownBehind()) return;
   while (ShownBehind()) {
     Service(false);
     if (ShownBehind()) AwaitEvents(NextDue());
   }
+  // The program goes on once the drawing was seen, its waits at their full length;
+  // the pictures shown are let go first, so that the viewer's time never goes back.
+  Shown();
+  Rebase();
 }
 
-void RealTimeHost::OnPoll(uint64_t) {
+void RealTimeHost::CatchUpPolls() {
+  const uint64_t skip = polls_.SkipUpTo(m_.Now(), WallMachineNs());
+  if (skip == 0) return;
+  m_.AdvanceTo(m_.Now() + skip);
+  polls_.Skipped(m_.Now());
+}
+
+void RealTimeHost::OnPoll(uint64_t site) {
+  in_look_ = true;
   gate_.Polled();
   const bool keys_may_go = !gate_.InPass();
-  if (!keys_may_go) {
-    Service(false);
-    return;
-  }
   // The program's first look after drawing in an instant comes, as on the PC, once
   // the drawing has been seen.
-  CatchUp();
-  Service(true);
-  // Outside the play loop the game may sleep at any look: the key that wakes it is
-  // handed to the next look, not to this one.
-  if (idle_.Poll(m_.Activity())) Sleep();
+  if (keys_may_go) CatchUp();
+  const bool polling = polls_.Poll(m_.Now(), site, m_.Activity()) == PollPeriod::Look::Periodic;
+  if (polling) CatchUpPolls();
+  const uint64_t activity = m_.Activity();
+  Service(keys_may_go);
+  if (m_.Activity() == activity) {
+    // The game may sleep at any look while it only polls, or when it runs ahead of the
+    // wall clock: the key that wakes it is handed to a later look, never to this one.
+    if (polling && m_.Now() + polls_.PeriodNs() > WallMachineNs()) {
+      Sleep();
+    } else if (m_.Now() > WallMachineNs() + AheadNs) {
+      AwaitEvents(WallOf(m_.Now()));
+      Service(false);
+    }
+  }
+  in_look_ = false;
 }
 
 void RealTimeHost::LoopPass() {
   gate_.PassBegins();
   CatchUp();
+  // The keys that came while the pass before ran reach the keyboard before this
+  // pass looks at it.
   Service(true);
-  // The play loop sleeps only here, at the start of a pass, and the keys that came
-  // meanwhile reach the keyboard before the pass looks at it.
-  if (idle_.Pass(m_.Activity())) {
-    Sleep();
-    Service(true);
-  }
 }
 
 // Every wait sleeps until the next thing due (an event, a key, a frame) and ends
-// precisely: its last part is slept to just before the end and spun.
+// precisely: its last part is slept to just before the end and spun. Machine time
+// follows the wall clock through it, to its exact end.
 void RealTimeHost::Wait(uint64_t ns) {
-  idle_.Waited();
   CatchUp();  // on the PC the wait began once the drawing was done
-  const uint64_t target = std::max(m_.Now(), front_.NowNs()) + ns;
+  if (WallMachineNs() > m_.Now() + MaxLagNs) Rebase();
+  const uint64_t end = m_.Now() + ns;
+  const uint64_t target = WallOf(end);
   for (;;) {
+    m_.AdvanceTo(std::min(end, WallMachineNs()));
     const uint64_t now = Service(true);  // a key that arrives during a wait is seen at the next look
     if (now >= target) break;
     const uint64_t due = std::min(NextDue(), target);
@@ -223,10 +249,14 @@ void RealTimeHost::Wait(uint64_t ns) {
       break;
     }
   }
-  m_.AdvanceTo(target);
+  m_.AdvanceTo(end);
 }
 
-machine::TimeOfDay RealTimeHost::Clock() { return front_.LocalTime(); }
+machine::TimeOfDay RealTimeHost::Clock() {
+  const machine::TimeOfDay t = front_.LocalTime();
+  if (recorder_ != nullptr) recorder_->TimeRead(EventNs(), t);
+  return t;
+}
 
 void RealTimeHost::Console(std::string_view line) { front_.Console(line); }
 

@@ -1,10 +1,20 @@
-// The host every real-time front end shares: it runs the machine on the wall clock,
-// decides when a key event reaches the keyboard controller, keeps a polling game
-// from burning the processor, paces its waits to the microsecond and shows the
+// The host every real-time front end shares: it paces the machine against the wall
+// clock, decides when a key event reaches the keyboard controller, keeps a polling
+// game from burning the processor, paces its waits to the microsecond and shows the
 // screen promptly. A front end (SDL on Linux and Windows, the browser) only
 // supplies events, sleep and a picture (Frontend).
+//
+// Machine time is the same function of the program's course as on the scripted
+// host: it moves only by the ports' costs, by waits and over stretches of polling,
+// by whole periods of the polling loop (PollPeriod). The wall clock only paces it:
+// a wait ends when the wall clock reaches its end, so that it absorbs the time the
+// program took to compute before it, and polling moves machine time on towards the
+// wall clock. So the machine time at which a key reaches the keyboard names the
+// point of the program where it lands, and a recording of those times (Recorder)
+// replays as the same game.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -12,6 +22,8 @@
 #include "platform/host_common/deadline_sleep.h"
 #include "platform/host_common/frontend.h"
 #include "platform/host_common/pc_keyboard.h"
+#include "platform/host_common/poll_period.h"
+#include "platform/host_common/recorder.h"
 #include "platform/host_common/typematic.h"
 #include "platform/machine/machine.h"
 
@@ -46,37 +58,6 @@ class KeyGate {
   int polls_in_pass_ = PassPolls + 1;
 };
 
-// Watches the game's looks at the keyboard: once the machine's activity counter has
-// stayed the same over a run of looks with no wait between them, the game is only
-// polling and the host may sleep until something happens.
-class IdleWatch {
- public:
-  static constexpr int IdlePolls = 64;
-  static constexpr int IdlePasses = 2;
-
-  // A look with the activity counter at this value; true when the game only polls.
-  bool Poll(uint64_t activity) { return polls_.Step(activity, IdlePolls); }
-  // A pass of the play loop begins; true when the last passes changed nothing.
-  bool Pass(uint64_t activity) { return passes_.Step(activity, IdlePasses); }
-  // A wait means the game is doing something timed, not just polling.
-  void Waited() {
-    polls_.unchanged = 0;
-    passes_.unchanged = 0;
-  }
-
- private:
-  // How many times in a row the counter was found unchanged.
-  struct UnchangedRun {
-    uint64_t last = 0;
-    bool seen = false;
-    int unchanged = 0;
-    // True once the counter has stayed at `activity` `needed` times running.
-    bool Step(uint64_t activity, int needed);
-  };
-  UnchangedRun polls_;
-  UnchangedRun passes_;
-};
-
 class RealTimeHost final : public machine::Host, private InputSink {
  public:
   // Key events reach the keyboard controller no faster than a PC keyboard's serial
@@ -88,26 +69,37 @@ class RealTimeHost final : public machine::Host, private InputSink {
   // The last part of a wait is slept without waking for events, to end it precisely
   // and with few wake-ups: a slide step (5 ms) is all tail.
   static constexpr uint64_t PreciseTailNs = 8 * Millisecond;
-  // Machine time catches up with the wall clock at least this often while the game
-  // talks to the ports (a tone start is 430 accesses within microseconds, each of
-  // which moves machine time on by itself).
-  static constexpr uint64_t ClockCheckNs = 20'000;
+  // A game that polls without a period sleeps once machine time is this far ahead.
+  static constexpr uint64_t AheadNs = Millisecond;
+  // Machine time further behind the wall clock than this at a wait is not made up
+  // (a stalled process): the wait starts afresh.
+  static constexpr uint64_t MaxLagNs = 250 * Millisecond;
 
   RealTimeHost(machine::Machine& machine, Frontend& frontend);
+  // Records the game played from Begin on into `recorder` (nullptr: none).
+  void RecordInto(Recorder* recorder) { recorder_ = recorder; }
 
   // machine::Host
   void Begin() override;
   void End() override;
   void OnPoll(uint64_t site) override;
   void Wait(uint64_t ns) override;
-  void OnDue() override;
-  void Sync() override;
+  void OnDue() override {}
   void LoopPass() override;
   machine::TimeOfDay Clock() override;
   void Console(std::string_view line) override;
 
   // Shows the screen as it is now, whatever the frame pacing.
   void PresentNow();
+  // Machine time runs on from its present value at the wall clock's pace.
+  void PaceFromHere() { Rebase(); }
+  // While another host runs the program (a replay shown): takes the front end's
+  // events, lets the keys go by, and ends the program when the window was closed.
+  void Watch();
+  // The window was closed.
+  bool Closed() const { return quit_; }
+  // A key went down since the last Watch.
+  bool KeyPressedWhileWatched() const { return pressed_while_watched_; }
   // Key events waiting to reach the keyboard (for tests).
   size_t PendingKeys() const { return keys_.size(); }
 
@@ -123,19 +115,34 @@ class RealTimeHost final : public machine::Host, private InputSink {
   void FocusLost() override;
   void Quit() override;
 
-  // What every look and every wait does first: brings machine time up to the wall
-  // clock, handles the events that came, hands waiting keys to the keyboard when
-  // `keys_may_go`, shows a changed screen when a frame is due, and ends the program
-  // when the window was closed. Returns the wall time.
+  // What every look and every wait does first: handles the events that came, hands
+  // waiting keys to the keyboard when `keys_may_go`, shows a changed screen when a
+  // frame is due, and ends the program when the window was closed. Returns the wall time.
   uint64_t Service(bool keys_may_go);
   void Pump(uint64_t now);
   // Puts the repeat of a held key that fell due by `now` in line with the other keys.
   void QueueRepeat(uint64_t now);
   void DeliverKeys(uint64_t now);
+  // The wall clock in machine time, and a machine time on the wall clock.
+  uint64_t WallMachineNs();
+  uint64_t WallOf(uint64_t machine_ns) const {
+    const int64_t t = static_cast<int64_t>(machine_ns) + origin_ns_;
+    return t < 0 ? 0 : static_cast<uint64_t>(t);
+  }
+  // From now on machine time runs from here at the wall clock's pace.
+  void Rebase();
+  // The machine time a viewer sees: the wall clock's while the program is behind it.
+  uint64_t ShownNs() { return std::max(m_.Now(), WallMachineNs()); }
   // What a viewer sees now.
-  const machine::FrameBuffer& Shown() { return m_.Shown(m_.Now()); }
+  const machine::FrameBuffer& Shown() { return m_.Shown(ShownNs()); }
   // The screen shown still plays pictures of what the program drew in an instant.
-  bool ShownBehind() const { return m_.history.NextChangeAfter(m_.screen, m_.Now()) != UINT64_MAX; }
+  bool ShownBehind() { return m_.history.NextChangeAfter(m_.screen, ShownNs()) != UINT64_MAX; }
+  // The machine time a recording gives an event that happens now: at a look, the
+  // look's own time, whose read comes next; elsewhere just after it, which the
+  // scripted host meets before the program looks again.
+  uint64_t EventNs() const { return in_look_ ? m_.Now() : m_.Now() + 1; }
+  // Polling: machine time moves on by whole periods towards the wall clock.
+  void CatchUpPolls();
   bool NeedsPresent();
   void MaybePresent(uint64_t now);
   void Present(uint64_t now);
@@ -145,7 +152,8 @@ class RealTimeHost final : public machine::Host, private InputSink {
   void AwaitEvents(uint64_t until_ns);
   // The game only polls: sleep until an event arrives or something is due.
   void Sleep();
-  // Holds the program until the screen shown has caught up with what it drew.
+  // Holds the program until the screen shown has caught up with what it drew: on
+  // the PC the drawing took that long, and the program went on after it.
   void CatchUp();
   void CheckQuit() const;
 
@@ -154,7 +162,11 @@ class RealTimeHost final : public machine::Host, private InputSink {
   KeyRouter router_;
   Typematic typematic_;  // on the wall clock: the keyboard repeats from the real press
   KeyGate gate_;
-  IdleWatch idle_;
+  PollPeriod polls_;
+  Recorder* recorder_ = nullptr;
+  int64_t origin_ns_ = 0;  // wall time minus machine time
+  bool in_look_ = false;
+  bool pressed_while_watched_ = false;
   WakeMargin margin_;
   std::deque<PendingKey> keys_;
   uint64_t next_key_ns_ = 0;

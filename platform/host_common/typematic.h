@@ -28,6 +28,8 @@ class Typematic {
   // Ctrl+Break, or every key released at once.
   void Stop() { repeating_ = false; }
 
+  // The key that repeats (while one does).
+  machine::KeyCode Key() const { return key_; }
   // When the next repeat is due; UINT64_MAX when no key repeats.
   uint64_t NextNs() const { return repeating_ ? next_ns_ : UINT64_MAX; }
   // Sends the repeat that is due to the keyboard and schedules the next.

@@ -9,25 +9,6 @@ namespace scripted {
 
 namespace {
 
-struct NamedKey {
-  std::string_view name;
-  machine::KeyCode code;
-};
-
-// Set-1 make codes; arrows are the grey extended keys.
-constexpr NamedKey NamedKeys[] = {
-    {"Esc", {1, false}},   {"Enter", {28, false}},  {"Space", {57, false}},  {"Backspace", {14, false}},
-    {"Tab", {15, false}},  {"Up", {72, true}},      {"Down", {80, true}},    {"Left", {75, true}},
-    {"Right", {77, true}}, {"LShift", {42, false}}, {"RShift", {54, false}}, {"Ctrl", {29, false}},
-    {"Alt", {56, false}},
-};
-
-// Letters in the order of the alphabet, as make codes.
-constexpr uint8_t LetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-// Keypad digits 0 to 9.
-constexpr uint8_t KeypadCodes[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
-
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   size_t i = 0;
@@ -42,39 +23,78 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 }  // namespace
 
-std::optional<machine::KeyCode> KeyByName(std::string_view name) {
-  for (const NamedKey& k : NamedKeys)
-    if (k.name == name) return k.code;
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return machine::KeyCode{LetterCodes[name[0] - 'A'], false};
-  if (name.size() == 1 && name[0] >= '1' && name[0] <= '9')
-    return machine::KeyCode{static_cast<uint8_t>(name[0] - '1' + 2), false};
-  if (name == "0") return machine::KeyCode{11, false};
-  if (name.size() == 3 && name.substr(0, 2) == "KP" && name[2] >= '0' && name[2] <= '9')
-    return machine::KeyCode{KeypadCodes[name[2] - '0'], false};
-  if (name.size() >= 2 && name[0] == 'F') {
-    int n = 0;
-    auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
-    if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 10 && name[1] != '0')
-      return machine::KeyCode{static_cast<uint8_t>(58 + n), false};
+uint64_t Recording::LastNs() const {
+  uint64_t last = keys.empty() ? 0 : keys.back().Ns();
+  if (!times.empty()) last = std::max(last, times.back().ns);
+  return end_ns ? std::max(last, *end_ns) : last;
+}
+
+std::optional<machine::TimeOfDay> ParseTimeOfDay(std::string_view text) {
+  auto two = [&](size_t at, int limit, int& out) {
+    if (text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return false;
+    out = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    return out < limit;
+  };
+  machine::TimeOfDay t;
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.' || !two(0, 24, t.hour) ||
+      !two(3, 60, t.minute) || !two(6, 60, t.second) || !two(9, 100, t.hundredths))
+    return std::nullopt;
+  return t;
+}
+
+namespace {
+
+// "MS" or "MS.FFFFFF" (one to six decimals) as nanoseconds.
+std::optional<uint64_t> ParseScriptTime(std::string_view word, bool fraction_allowed) {
+  const size_t dot = word.find('.');
+  const std::string_view whole = word.substr(0, dot);
+  uint64_t ms = 0;
+  auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), ms);
+  if (whole.empty() || ec != std::errc() || end != whole.data() + whole.size() || ms > MaxScriptMs) return std::nullopt;
+  uint64_t sub = 0;
+  if (dot != std::string_view::npos) {
+    const std::string_view digits = word.substr(dot + 1);
+    if (!fraction_allowed || digits.empty() || digits.size() > 6) return std::nullopt;
+    for (size_t i = 0; i < 6; ++i) {
+      const char c = i < digits.size() ? digits[i] : '0';
+      if (c < '0' || c > '9') return std::nullopt;
+      sub = sub * 10 + static_cast<uint64_t>(c - '0');
+    }
   }
-  return std::nullopt;
+  return ms * 1'000'000 + sub;
 }
 
-std::vector<std::string> KeyNames() {
-  std::vector<std::string> names;
-  for (const NamedKey& k : NamedKeys) names.emplace_back(k.name);
-  for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
-  for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
-  for (int i = 0; i <= 9; ++i) names.push_back("KP" + std::to_string(i));
-  for (int i = 1; i <= 10; ++i) names.push_back("F" + std::to_string(i));
-  names.emplace_back("Break");
-  return names;
+}  // namespace
+
+namespace {
+
+// Throws the error of a line: `before`, the quoted `word` (if any), `after`. Kept out
+// of line, so that the parser's many errors make no copies of string code.
+[[noreturn]] void Fail(int line, std::string_view before, std::string_view word = {}, std::string_view after = {},
+                       bool quote = true) {
+  std::string message(before);
+  if (quote) message += Quoted(word);
+  message += after;
+  throw ScriptError(line, message);
 }
 
-std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
-  std::vector<KeyEvent> events;
-  uint64_t last_ms = 0;
+constexpr std::string_view EventForm = "expected \"MS down|up|tap KEY\", got ";
+
+// Puts an event after every event not later than it: lines come in time order, and
+// a tap's release goes between the lines after it, after those of its own time.
+void Insert(std::vector<KeyEvent>& events, const KeyEvent& e) {
+  auto at = events.end();
+  while (at != events.begin() && (at - 1)->Ns() > e.Ns()) --at;
+  events.insert(at, e);
+}
+
+}  // namespace
+
+Recording ParseRecording(std::string_view text) {
+  Recording r;
+  uint64_t last_ns = 0;
   int line_number = 0;
+  bool first = true;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
@@ -83,40 +103,91 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
     start = end + 1;
     ++line_number;
     if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = Words(line);
     if (words.empty()) {
       if (end == text.size()) break;
       continue;
     }
-    if (words.size() != 3) throw ScriptError(line_number, "expected \"MS down|up|tap KEY\", got " + Quoted(line));
-
-    uint64_t ms = 0;
-    auto [ms_end, ec] = std::from_chars(words[0].data(), words[0].data() + words[0].size(), ms);
-    if (ec != std::errc() || ms_end != words[0].data() + words[0].size() || ms > MaxScriptMs)
-      throw ScriptError(line_number, "bad time " + Quoted(words[0]));
-    if (ms < last_ms)
-      throw ScriptError(
-          line_number, "time " + std::to_string(ms) + " comes before the previous event at " + std::to_string(last_ms));
-    last_ms = ms;
-
-    std::string_view action = words[1];
-    if (action != "down" && action != "up" && action != "tap")
-      throw ScriptError(line_number, "unknown action " + Quoted(action) + " (down, up or tap)");
-
-    if (words[2] == "Break") {
-      // Ctrl+Break is one event; its release does nothing.
-      if (action != "up") events.push_back({ms, KeyEvent::Break, {}, line_number});
+    const bool was_first = first;
+    first = false;
+    const std::string_view head = words[0];
+    const std::string_view action = words.size() > 1 ? words[1] : std::string_view{};
+    const bool header = head == "recording" || head == "clock" || head == "no-fm";
+    const bool recording_only =
+        header ? head != "recording" : action == "repeat" || action == "time" || action == "end";
+    if (recording_only && !r.recorded)
+      Fail(line_number, "", header ? head : action, " is for recordings (\"recording 1\" first)");
+    if (head == "recording") {
+      if (!was_first) Fail(line_number, "\"recording\" must come first", {}, {}, false);
+      if (words.size() != 2 || action != "1") Fail(line_number, "expected \"recording 1\", got ", line);
+      r.recorded = true;
       continue;
     }
-    std::optional<machine::KeyCode> key = KeyByName(words[2]);
-    if (!key) throw ScriptError(line_number, "unknown key " + Quoted(words[2]));
-    if (action == "down" || action == "tap") events.push_back({ms, KeyEvent::Down, *key, line_number});
-    if (action == "up") events.push_back({ms, KeyEvent::Up, *key, line_number});
-    if (action == "tap") events.push_back({ms + TapMs, KeyEvent::Up, *key, line_number});
+    if (head == "clock") {
+      if (words.size() != 2 || !(r.clock = ParseTimeOfDay(action)))
+        Fail(line_number, "expected \"clock HH:MM:SS.CC\", got ", line);
+      continue;
+    }
+    if (head == "no-fm") {
+      if (words.size() != 1) Fail(line_number, "expected \"no-fm\", got ", line);
+      r.no_fm = true;
+      continue;
+    }
+    if (words.size() != (action == "end" ? 2u : 3u)) Fail(line_number, EventForm, line);
+
+    const std::optional<uint64_t> ns = ParseScriptTime(head, r.recorded);
+    if (!ns) Fail(line_number, "bad time ", head);
+    if (*ns < last_ns) {
+      const std::string times =
+          FormatScriptTime(*ns) + " comes before the previous event at " + FormatScriptTime(last_ns);
+      Fail(line_number, "time ", {}, times, false);
+    }
+    if (r.end_ns) Fail(line_number, "an event after the end", {}, {}, false);
+    last_ns = *ns;
+    const uint64_t ms = *ns / 1'000'000;
+    const auto sub = static_cast<uint32_t>(*ns % 1'000'000);
+    if (action == "end") {
+      r.end_ns = *ns;
+      continue;
+    }
+    const std::string_view name = words[2];
+    if (action == "time") {
+      const std::optional<machine::TimeOfDay> t = ParseTimeOfDay(name);
+      if (!t) Fail(line_number, "bad time of day ", name, " (HH:MM:SS.CC)");
+      r.times.push_back({*ns, *t, line_number});
+      continue;
+    }
+    KeyEvent::Kind kind = KeyEvent::Down;
+    if (action == "up")
+      kind = KeyEvent::Up;
+    else if (action == "repeat")
+      kind = KeyEvent::Repeat;
+    else if (action != "down" && action != "tap")
+      Fail(line_number, "unknown action ", action, " (down, up or tap)");
+
+    machine::KeyCode key{};
+    if (name == "Break") {
+      // Ctrl+Break is one event; its release does nothing.
+      if (kind == KeyEvent::Repeat) Fail(line_number, "Break does not repeat", {}, {}, false);
+      if (kind == KeyEvent::Up) continue;
+      Insert(r.keys, {ms, KeyEvent::Break, {}, line_number, sub});
+      continue;
+    }
+    if (name == "All") {
+      // Every key let go at once, as when the window loses the keyboard.
+      if (kind != KeyEvent::Up) Fail(line_number, "All goes only up", {}, {}, false);
+      kind = KeyEvent::ReleaseAll;
+    } else if (const std::optional<machine::KeyCode> k = KeyByName(name)) {
+      key = *k;
+    } else {
+      Fail(line_number, "unknown key ", name);
+    }
+    Insert(r.keys, {ms, kind, key, line_number, sub});
+    if (action == "tap") Insert(r.keys, {ms + TapMs, KeyEvent::Up, key, line_number, sub});
   }
-  // Tap releases fall between later lines; lines themselves are already in time order.
-  std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.ms < b.ms; });
-  return events;
+  return r;
 }
+
+std::vector<KeyEvent> ParseKeyScript(std::string_view text) { return ParseRecording(text).keys; }
 
 }  // namespace scripted

@@ -23,7 +23,6 @@ void ScriptedHost::Begin() {
   for (size_t i = 1; i < captures_.size(); ++i)
     for (size_t j = i; j > 0 && captures_[j].t_ns < captures_[j - 1].t_ns; --j)
       std::swap(captures_[j], captures_[j - 1]);
-  last_poll_ns_ = m_.Now();
   RunDue();
 }
 
@@ -43,7 +42,7 @@ void ScriptedHost::WakeAt(uint64_t t_ns) {
 
 uint64_t ScriptedHost::NextDue() const {
   uint64_t due = options_.until_ns;
-  if (next_key_ < options_.keys.size()) due = std::min(due, options_.keys[next_key_].ms * NsPerMs);
+  if (next_key_ < options_.keys.size()) due = std::min(due, options_.keys[next_key_].Ns());
   if (!pending_.empty()) due = std::min(due, pending_.begin()->t_ns);
   due = std::min(due, typematic_.NextNs());
   if (next_capture_ < captures_.size()) due = std::min(due, captures_[next_capture_].t_ns);
@@ -52,17 +51,31 @@ uint64_t ScriptedHost::NextDue() const {
 }
 
 void ScriptedHost::ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key) {
+  if (host::Recorder* r = options_.recorder) {
+    switch (kind) {
+      case KeyEvent::Down: r->Press(t_ns, key); break;
+      case KeyEvent::Up: r->Release(t_ns, key); break;
+      case KeyEvent::Repeat: r->Repeat(t_ns, key); break;
+      case KeyEvent::Break: r->CtrlBreak(t_ns); break;
+      case KeyEvent::ReleaseAll: r->ReleaseAll(t_ns); break;
+    }
+  }
   switch (kind) {
     case KeyEvent::Down:
       m_.keyboard.KeyDown(key);
-      typematic_.Pressed(key, t_ns);
+      if (!options_.recorded) typematic_.Pressed(key, t_ns);
       break;
+    case KeyEvent::Repeat: m_.keyboard.KeyDown(key, true); return;
     case KeyEvent::Up:
       m_.keyboard.KeyUp(key);
       typematic_.Released(key);
       break;
     case KeyEvent::Break:
       m_.keyboard.CtrlBreak();
+      typematic_.Stop();
+      return;
+    case KeyEvent::ReleaseAll:
+      m_.keyboard.ReleaseAll();
       typematic_.Stop();
       return;
   }
@@ -76,7 +89,7 @@ void ScriptedHost::ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode
 void ScriptedHost::RunDue() {
   const uint64_t now = m_.Now();
   for (;;) {
-    const uint64_t t_script = next_key_ < options_.keys.size() ? options_.keys[next_key_].ms * NsPerMs : UINT64_MAX;
+    const uint64_t t_script = next_key_ < options_.keys.size() ? options_.keys[next_key_].Ns() : UINT64_MAX;
     const uint64_t t_player = pending_.empty() ? UINT64_MAX : pending_.begin()->t_ns;
     const uint64_t t_key = std::min(t_script, t_player);
     const uint64_t t_repeat = typematic_.NextNs();
@@ -92,6 +105,7 @@ void ScriptedHost::RunDue() {
       pending_.erase(pending_.begin());
       ApplyKey(t, e.kind, e.key);
     } else if (t == t_repeat) {
+      if (options_.recorder != nullptr) options_.recorder->Repeat(t, typematic_.Key());
       typematic_.Fire(m_.keyboard);
     } else if (t == t_capture) {
       captures_[next_capture_++].action();
@@ -136,81 +150,43 @@ void ScriptedHost::LoopPass() {
   if (options_.player != nullptr) options_.player->OnLoopPass(*this);
 }
 
-// A game that only polls runs a loop that changes nothing. Once the activity counter
-// has stayed the same over a long run of polls, and those polls repeat with a period
-// (the same places in the program, the same machine time between them), the clock
-// jumps ahead by whole periods to just before the next due time. The game then meets
-// that time in the same state and at the same point of its loop as if it had polled
-// all along, so results are the same to the nanosecond. Whole periods of polls, not
-// of time, matter: a pass of the play loop reads the port at several places with
-// equal gaps, and landing at another of those places would act on a key one test
-// earlier or later.
+// A game that only polls runs a loop that changes nothing: the clock jumps ahead
+// by whole periods of its looks to just before the next due time (PollPeriod), and
+// the game meets that time in the same state and at the same point of its loop as
+// if it had polled all along, so results are the same to the nanosecond.
 void ScriptedHost::OnPoll(uint64_t site) {
   in_delay_ = false;
   if (field_laid_) TellFieldLaid();
   const uint64_t now = m_.Now();
-  const uint64_t activity = m_.Activity();
-  if (activity != last_activity_) {
-    last_activity_ = activity;
-    last_poll_ns_ = now;
-    idle_polls_ = 0;
-    period_polls_ = 0;
-    idle_told_ = false;
-    return;
-  }
-  const PollMark mark{now - last_poll_ns_, site};
-  last_poll_ns_ = now;
-  if (period_polls_ != 0 && !(mark == marks_[(idle_polls_ - period_polls_) % History])) {
-    period_polls_ = 0;
-    idle_polls_ = 0;
-  }
-  marks_[idle_polls_ % History] = mark;
-  ++idle_polls_;
-  if (period_polls_ == 0) {
-    if (idle_polls_ < History || idle_polls_ % History != 0) return;
-    FindPeriod();
-    if (period_polls_ == 0) return;
-  }
+  const host::PollPeriod::Look look = polls_.Poll(now, site, m_.Activity());
+  if (look == host::PollPeriod::Look::Active) idle_told_ = false;
+  if (look != host::PollPeriod::Look::Periodic) return;
   if (!idle_told_) {
     // The game waits for a key: the player may press one now.
     idle_told_ = true;
     if (options_.player != nullptr) {
+      const uint64_t activity = m_.Activity();
       options_.player->OnIdle(*this);
-      if (m_.Activity() != last_activity_) return;
+      if (m_.Activity() != activity) return;
     }
   }
   if (!options_.skip_idle_polls) return;
-  const uint64_t due = NextDue();
-  if (due == UINT64_MAX || due <= now) return;
-  const uint64_t periods = (due - now - 1) / period_ns_;
-  if (periods == 0) return;
-  m_.AdvanceTo(now + periods * period_ns_);
-  skipped_ns_ += periods * period_ns_;
-  last_poll_ns_ = m_.Now();
+  const uint64_t skip = polls_.SkipBefore(now, NextDue());
+  if (skip == 0) return;
+  m_.AdvanceTo(now + skip);
+  skipped_ns_ += skip;
+  polls_.Skipped(m_.Now());
 }
 
-// The shortest period of the last History polls, if there is one.
-void ScriptedHost::FindPeriod() {
-  const uint64_t newest = idle_polls_ - 1;
-  auto mark = [&](uint64_t back) -> const PollMark& { return marks_[(newest - back) % History]; };
-  for (uint64_t p = 1; p <= MaxPeriod; ++p) {
-    bool periodic = true;
-    for (uint64_t back = 0; back + p < History && periodic; ++back) periodic = mark(back) == mark(back + p);
-    if (!periodic) continue;
-    uint64_t sum = 0;
-    for (uint64_t back = 0; back < p; ++back) sum += mark(back).gap_ns;
-    if (sum == 0) return;
-    period_polls_ = p;
-    period_ns_ = sum;
-    return;
-  }
-}
-
-// Only laying a new field asks for the time of day (to seed the generator).
+// Only laying a new field asks for the time of day (to seed the generator). A
+// recording gives what the live game read; past its readings the clock runs on.
 machine::TimeOfDay ScriptedHost::Clock() {
   ++fields_;
   field_laid_ = true;
-  return machine::TimeOfDayAfter(options_.clock, m_.Now());
+  const machine::TimeOfDay t = next_time_ < options_.times.size() ? options_.times[next_time_++].time
+                                                                  : machine::TimeOfDayAfter(options_.clock, m_.Now());
+  if (options_.recorder != nullptr) options_.recorder->TimeRead(m_.Now(), t);
+  return t;
 }
 
 void ScriptedHost::SetTimeOfDay(const machine::TimeOfDay& now) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_common/poll_period.h"
+#include "platform/host_common/recorder.h"
 #include "platform/host_common/typematic.h"
 #include "platform/host_scripted/key_script.h"
 #include "platform/machine/machine.h"
@@ -59,8 +61,12 @@ class Player {
 class ScriptedHost : public machine::Host {
  public:
   struct Options {
-    machine::TimeOfDay clock{};      // time of day at 0 ms
-    std::vector<KeyEvent> keys;      // in time order, as ParseKeyScript gives them
+    machine::TimeOfDay clock{};  // time of day at 0 ms
+    std::vector<KeyEvent> keys;  // in time order, as ParseKeyScript gives them
+    // A recording: its keys hold the keyboard's repeats (the host makes none of its
+    // own), and the program's readings of the time of day are `times`, in order.
+    bool recorded = false;
+    std::vector<TimeReading> times;
     uint64_t until_ns = UINT64_MAX;  // RunStopped is thrown when the clock reaches it
     // Jump the clock to the next due time while the game only polls. Results are the
     // same either way; switching it off makes a run much slower.
@@ -68,6 +74,8 @@ class ScriptedHost : public machine::Host {
     std::ostream* console = nullptr;  // console lines, flushed one by one
     Player* player = nullptr;         // decides keys while the program runs
     bool record_tones = true;         // keep Tones(); off, a long run's memory stays flat
+    // Where what reaches the keyboard and the time of day read are recorded (or nullptr).
+    host::Recorder* recorder = nullptr;
     // Called for each key press and release as it reaches the keyboard.
     std::function<void(uint64_t t_ns, bool down, machine::KeyCode key)> on_key;
   };
@@ -146,7 +154,6 @@ class ScriptedHost : public machine::Host {
   void RunDue();
   void ApplyKey(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key);
   void TellFieldLaid();
-  void FindPeriod();
 
   machine::Machine& m_;
   Options options_;
@@ -166,22 +173,8 @@ class ScriptedHost : public machine::Host {
   uint64_t passes_ = 0;
   uint64_t fields_ = 0;
 
-  // Idle-poll detection: the activity counter seen at the last poll, how many polls
-  // in a row saw it unchanged, and for each of the latest polls the machine time
-  // since the one before and the place in the program it came from.
-  struct PollMark {
-    uint64_t gap_ns;
-    uint64_t site;
-    friend bool operator==(const PollMark&, const PollMark&) = default;
-  };
-  static constexpr uint64_t History = 96;
-  static constexpr uint64_t MaxPeriod = 32;
-  uint64_t last_activity_ = UINT64_MAX;
-  uint64_t last_poll_ns_ = 0;
-  uint64_t idle_polls_ = 0;
-  PollMark marks_[History] = {};
-  uint64_t period_polls_ = 0;  // 0: no period found yet
-  uint64_t period_ns_ = 0;
+  host::PollPeriod polls_;
+  size_t next_time_ = 0;
   bool idle_told_ = false;
   uint64_t skipped_ns_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,7 @@ class SdlHost::Frontend final : public host::Frontend {
   uint64_t FrameNs() override { return frame_ns_; }
   void ToggleFullscreen() override;
   machine::TimeOfDay LocalTime() override;
+  void MachineTimeBehind(int64_t ns) override { machine_behind_ns_.store(ns, std::memory_order_relaxed); }
   void Console(std::string_view line) override;
 
  private:
@@ -89,6 +91,7 @@ class SdlHost::Frontend final : public host::Frontend {
   void CheckAudio();
 
   host::SteadyClock clock_;  // counts from the host's opening; read by the audio thread too
+  std::atomic<int64_t> machine_behind_ns_{0};
   bool closed_ = false;
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
@@ -323,7 +326,11 @@ bool SdlHost::Frontend::OpenWindow(const Options& options, std::string& error) {
 }
 
 void SdlHost::Frontend::PrepareAudio(machine::Machine& m) {
-  audio_.emplace([this] { return NowNs(); });
+  // The sound device plays machine time.
+  audio_.emplace([this] {
+    const int64_t t = static_cast<int64_t>(NowNs()) - machine_behind_ns_.load(std::memory_order_relaxed);
+    return t < 0 ? uint64_t{0} : static_cast<uint64_t>(t);
+  });
   machine_ = &m;
   m.AttachSound(&audio_->Sink());
   audio_pending_ = true;

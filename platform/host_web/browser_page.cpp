@@ -15,12 +15,13 @@
 #include "game/startup.h"
 #include "game/state.h"
 #include "platform/host_common/gamepad.h"
+#include "platform/host_common/paced_replay.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
+#include "platform/host_common/recorder.h"
 #include "platform/host_scripted/scripted_host.h"
 #include "platform/host_scripted/share_link.h"
 #include "platform/host_web/dom_keys.h"
-#include "platform/host_web/paced_replay.h"
 #include "platform/host_web/page_audio.h"
 #include "platform/host_web/page_calls.h"
 #include "platform/host_web/page_frontend.h"
@@ -65,11 +66,11 @@ class JsPage final : public web_host::PageCalls {
   }
   void Console(std::string_view line) override { zemk_js_console(line.data(), static_cast<int>(line.size())); }
   void ToggleFullscreen() override { zemk_js_toggle_fullscreen(); }
-  void Watching(const web_host::PacedReplayHost* replay) { replay_ = replay; }
+  void Watching(const host::PacedReplayHost* replay) { replay_ = replay; }
 
  private:
   web_host::PageAudio& audio_;
-  const web_host::PacedReplayHost* replay_ = nullptr;
+  const host::PacedReplayHost* replay_ = nullptr;
 };
 
 // Where the pads' keys go: to the running game, as the page's keyboard keys do.
@@ -86,8 +87,9 @@ struct Page {
   PadKeysToGame pad_keys;
   JsPage calls{audio};
   float audio_block[AudioBlock] = {};
-  web_host::PageFrontend* front = nullptr;      // the running game's front end, if any
-  web_host::PacedReplayHost* replay = nullptr;  // while a key script plays
+  web_host::PageFrontend* front = nullptr;  // the running game's front end, if any
+  host::Recorder recorder;                  // of the game running or last run
+  host::PacedReplayHost* replay = nullptr;  // while a key script plays
   bool start_asked = false;
   bool restart_asked = false;
   // What the viewer of a replay asked for, kept for the next run of it.
@@ -124,16 +126,22 @@ bool RunOnce(const web_host::PageOptions& options) {
   m.AttachSound(&page.audio);
   web_host::PageFrontend front(page.calls, m, options.clock);
   host::RealTimeHost live(m, front);
+  page.recorder = host::Recorder{};
+  live.RecordInto(&page.recorder);
   page.front = &front;
   host::RunEnd end;
   if (options.Scripted()) {
     scripted::ScriptedHost::Options script_options;
     script_options.clock = options.clock.value_or(machine::TimeOfDay{});
     if (options.keys) script_options.keys = *options.keys;
+    script_options.recorded = options.recorded;
+    script_options.times = options.times;
     if (options.until_ms) script_options.until_ns = *options.until_ms * scripted::NsPerMs;
     script_options.record_tones = false;
+    script_options.recorder = &page.recorder;
+    page.recorder.Begin(script_options.clock, !options.no_fm);
     scripted::ScriptedHost script(m, std::move(script_options));
-    web_host::PacedReplayHost replay(m, script, live, front, page.calls, options.HandoverNs());
+    host::PacedReplayHost replay(m, script, live, front, options.HandoverNs());
     if (options.keys) replay.SetQuietStretches(web_host::QuietStretches(*options.keys));
     page.total_ms =
         options.until_ms ? static_cast<double>(*options.until_ms) : static_cast<double>(options.HandoverNs()) / 1e6;
@@ -141,7 +149,8 @@ bool RunOnce(const web_host::PageOptions& options) {
     replay.SetSkip(page.skip);
     page.replay = &replay;
     page.calls.Watching(&replay);
-    end = host::RunProgram({ClearGlobalData, ZemkMain}, replay);
+    const bool fm = !options.no_fm;
+    end = host::RunProgram({ClearGlobalData, ZemkMain, [fm](machine::Machine& pc) { pc.opl_present = fm; }}, replay);
     page.calls.Watching(nullptr);
     page.replay = nullptr;
   } else {
@@ -199,10 +208,15 @@ EMSCRIPTEN_KEEPALIVE float* zemk_audio_start(int rate) {
 EMSCRIPTEN_KEEPALIVE int zemk_audio_render(int count) {
   Page& page = ThePage();
   if (count > AudioBlock) count = AudioBlock;
-  return page.audio.Fill(page.calls.NowNs(), page.audio_block, static_cast<size_t>(count)) ? 1 : 0;
+  const uint64_t now = page.front != nullptr ? page.front->SoundNowNs() : page.calls.NowNs();
+  return page.audio.Fill(now, page.audio_block, static_cast<size_t>(count)) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void zemk_audio_paused() { ThePage().audio.Paused(); }
+
+// The recording of the game being played (or last played) so far, as zemk-replay
+// plays it: NUL-terminated text, valid until the page's next call into the game.
+EMSCRIPTEN_KEEPALIVE const char* zemk_recording_text() { return ThePage().recorder.Text().c_str(); }
 EMSCRIPTEN_KEEPALIVE void zemk_start() { ThePage().start_asked = true; }
 EMSCRIPTEN_KEEPALIVE void zemk_restart() { ThePage().restart_asked = true; }
 
@@ -239,10 +253,9 @@ EMSCRIPTEN_KEEPALIVE double* zemk_watch_status() {
 }
 
 // Share: the token of a link of the game so far, and its text (for the download).
-// Until the page records its games, the game so far is the keys it was opened with.
 EMSCRIPTEN_KEEPALIVE const char* zemk_share_link() {
   Page& page = ThePage();
-  page.share_text = page.script;
+  page.share_text = page.recorder.Text();
   page.token = scripted::EncodeLink(page.share_text);
   return page.token.c_str();
 }

@@ -30,6 +30,12 @@ class PageFrontend final : public host::Frontend {
   // From now on this clock reads the machine's current time (a key script's run
   // handing over to the player).
   void ContinueFromMachineTime();
+  void MachineTimeBehind(int64_t ns) override { machine_behind_ns_ = ns; }
+  // The clock the sound plays machine time by.
+  uint64_t SoundNowNs() {
+    const int64_t t = static_cast<int64_t>(NowNs()) - machine_behind_ns_;
+    return t < 0 ? 0 : static_cast<uint64_t>(t);
+  }
 
   // host::Frontend
   uint64_t NowNs() override;
@@ -56,6 +62,7 @@ class PageFrontend final : public host::Frontend {
   machine::Machine& m_;
   std::optional<machine::TimeOfDay> clock_;
   int64_t offset_ns_ = 0;  // added to the page's clock
+  int64_t machine_behind_ns_ = 0;
   std::deque<Event> events_;
   host::ShownScreen shown_;
   std::vector<uint32_t> pixels_;  // the canvas's RGBA frame

@@ -4,15 +4,10 @@
 
 namespace web_host {
 
-namespace {
-
-constexpr uint64_t NsPerMs = 1'000'000;
-
-}  // namespace
-
 uint64_t PageOptions::HandoverNs() const {
   if (until_ms || !keys) return UINT64_MAX;
-  return keys->empty() ? 0 : keys->back().ms * NsPerMs;
+  if (end_ns) return *end_ns;
+  return keys->empty() ? 0 : keys->back().Ns();
 }
 
 PageOptions ParsePageQuery(std::string_view query) {
@@ -29,7 +24,13 @@ PageOptions ParsePageQuery(std::string_view query) {
   if (game.script) {
     options.script = *game.script;
     try {
-      options.keys = scripted::ParseKeyScript(*game.script);
+      scripted::Recording played = scripted::ParseRecording(*game.script);
+      if (!options.clock) options.clock = played.clock;
+      options.keys = std::move(played.keys);
+      options.recorded = played.recorded;
+      options.times = std::move(played.times);
+      options.no_fm = played.no_fm;
+      options.end_ns = played.end_ns;
     } catch (const scripted::ScriptError& e) {
       throw std::invalid_argument(std::string(game.shared ? "r: " : "keys: ") + e.what());
     }

@@ -21,6 +21,12 @@ struct PageOptions {
   std::optional<std::vector<scripted::KeyEvent>> keys;  // present: play the script, no start overlay
   std::optional<uint64_t> until_ms;
   bool shared = false;  // the keys came from a share link
+  // A recording (and not only keys): its repeats and time readings, and whether the
+  // synthesizer answered.
+  bool recorded = false;
+  std::vector<scripted::TimeReading> times;
+  bool no_fm = false;
+  std::optional<uint64_t> end_ns;  // the recording's end
   std::string script;   // the text of the keys
   // A script played to its end hands over to the player at this machine time.
   uint64_t HandoverNs() const;

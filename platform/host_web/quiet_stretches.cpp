@@ -4,17 +4,13 @@
 
 namespace web_host {
 
-namespace {
-constexpr uint64_t NsPerMs = 1'000'000;
-}  // namespace
-
-std::vector<PacedReplayHost::Stretch> QuietStretches(const std::vector<scripted::KeyEvent>& events) {
-  std::vector<PacedReplayHost::Stretch> stretches;
+std::vector<host::PacedReplayHost::Stretch> QuietStretches(const std::vector<scripted::KeyEvent>& events) {
+  std::vector<host::PacedReplayHost::Stretch> stretches;
   std::vector<machine::KeyCode> down;
   uint64_t quiet_from = 0;  // where the current stretch without a key down began
   bool started = false;
   for (const scripted::KeyEvent& e : events) {
-    const uint64_t t = e.ms * NsPerMs;
+    const uint64_t t = e.Ns();
     if (down.empty()) {
       const uint64_t from = started ? quiet_from + QuietAfterNs : 0;
       if (t >= QuietBeforeNs && t - QuietBeforeNs >= from + QuietLeastNs)
@@ -25,6 +21,8 @@ std::vector<PacedReplayHost::Stretch> QuietStretches(const std::vector<scripted:
       if (std::find(down.begin(), down.end(), e.key) == down.end()) down.push_back(e.key);
     } else if (e.kind == scripted::KeyEvent::Up) {
       down.erase(std::remove(down.begin(), down.end(), e.key), down.end());
+    } else if (e.kind == scripted::KeyEvent::ReleaseAll) {
+      down.clear();
     }
     quiet_from = t;
   }

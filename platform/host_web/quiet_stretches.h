@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host_scripted/key_script.h"
-#include "platform/host_web/paced_replay.h"
+#include "platform/host_common/paced_replay.h"
 
 namespace web_host {
 
@@ -16,6 +16,6 @@ constexpr uint64_t QuietBeforeNs = 1'000'000'000;  // and the screen before the 
 constexpr uint64_t QuietLeastNs = 1'000'000'000;   // shorter stretches are not worth a jump
 
 // The stretches to skip, in time order; from 0 to the first key too.
-std::vector<PacedReplayHost::Stretch> QuietStretches(const std::vector<scripted::KeyEvent>& events);
+std::vector<host::PacedReplayHost::Stretch> QuietStretches(const std::vector<scripted::KeyEvent>& events);
 
 }  // namespace web_host

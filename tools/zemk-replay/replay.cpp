@@ -253,19 +253,23 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   };
 
   // The key script.
-  std::vector<scripted::KeyEvent> keys;
+  scripted::Recording script;
   {
     std::string text, name, error;
     if (!ReadKeyScript(options, in, text, name, error)) return fail(error);
     try {
-      keys = scripted::ParseKeyScript(text);
+      script = scripted::ParseRecording(text);
     } catch (const scripted::ScriptError& e) {
       return fail(name + ": " + e.what());
     }
   }
+  std::vector<scripted::KeyEvent>& keys = script.keys;
 
-  uint64_t last_ms = keys.empty() ? 0 : keys.back().ms;
-  uint64_t until_ms = options.until_ms.value_or(last_ms + DefaultTailMs);
+  // A recording ends where the live game ended; a key script 5 s after its last event.
+  const uint64_t last_ms = (script.LastNs() + scripted::NsPerMs - 1) / scripted::NsPerMs;
+  const bool to_end = !options.until_ms && script.end_ns.has_value();
+  uint64_t until_ms = options.until_ms.value_or(to_end ? last_ms : last_ms + DefaultTailMs);
+  const uint64_t until_ns = to_end ? *script.end_ns : until_ms * scripted::NsPerMs;
 
   if (!options.corrupt.empty() && FindEmbeddedBlock(options.corrupt) == nullptr)
     return fail("--corrupt: no embedded block named " + Quoted(options.corrupt));
@@ -275,6 +279,7 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   {
     std::string error;
     const char* reason = options.until_ms ? "--until"
+                         : to_end         ? "the end of the recording"
                          : keys.empty()   ? "the default without keys"
                                           : "5000 ms after the last key event";
     if (!PlanOutputs(options, until_ms, reason, plan, error)) return fail(error);
@@ -285,9 +290,11 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   machine::Machine& m = machine::TheMachine();
   scripted::SoundRecorder recorder;
   scripted::ScriptedHost::Options host_options;
-  host_options.clock = options.clock;
+  host_options.clock = script.clock.value_or(options.clock);
   host_options.keys = std::move(keys);
-  host_options.until_ns = until_ms * scripted::NsPerMs;
+  host_options.recorded = script.recorded;
+  host_options.times = std::move(script.times);
+  host_options.until_ns = until_ns;
   host_options.skip_idle_polls = options.skip_idle_polls;
   host_options.console = &out;
   host_options.record_tones = plan.tone_log.has_value();
@@ -321,7 +328,7 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
                     [&write, &target = plan.states[i]] { write(target, StateJson()); });
 
   host::Program program{ClearGlobalData, ZemkMain, [&](machine::Machine& pc) {
-                          pc.opl_present = !options.no_fm;
+                          pc.opl_present = !options.no_fm && !script.no_fm;
                           if (!options.corrupt.empty()) CorruptEmbeddedBlock(options.corrupt);
                           pc.AttachSound(sound);
                         }};

@@ -35,7 +35,7 @@ class FakeFrontend : public host::Frontend {
     now_ += TickNs;
     if (watched != nullptr && watched->Events() != watched_events) {
       watched_events = watched->Events();
-      deliveries.push_back({now_, watched->LastByte()});
+      deliveries.push_back({now_, watched->LastByte(), machine::TheMachine().Now()});
     }
     return now_;
   }
@@ -62,6 +62,7 @@ class FakeFrontend : public host::Frontend {
   machine::TimeOfDay LocalTime() override { return {}; }
   void Console(std::string_view) override {}
 
+  uint64_t Peek() const { return now_; }
   void Press(uint64_t at_ns, host::UsbKey key, bool down = true, bool repeat = false) {
     events.push_back({at_ns, {key, down, repeat, false, false, at_ns}});
   }
@@ -71,6 +72,7 @@ class FakeFrontend : public host::Frontend {
   struct Delivery {
     uint64_t at_ns;
     uint8_t byte;
+    uint64_t machine_ns;  // machine time then
   };
   const machine::Keyboard* watched = nullptr;
   uint64_t watched_events = 0;
@@ -182,8 +184,10 @@ TEST_F(RealTimeHostTest, HeldKeysRepeatLikeAPcKeyboardWhateverTheSystemRepeats) 
     events = M().keyboard.Events();
   }
   // The press (seen at the end of the wait it came in), then repeats 500 ms after it
-  // and every 100 ms.
-  EXPECT_EQ(makes, (std::vector<uint64_t>{1, 500, 600, 700}));
+  // and every 100 ms, each seen at the end of its wait: the waits lie on the
+  // program's own grid of 1 ms, and a repeat a little after 500 ms comes in the one
+  // that ends at 501.
+  EXPECT_EQ(makes, (std::vector<uint64_t>{1, 501, 601, 701}));
   EXPECT_EQ(M().keyboard.LastByte(), ScanLeft + 128);
 }
 
@@ -250,9 +254,12 @@ TEST(RealTimeHostKeys, HeldKeysRepeatFromThePressWhateverTheProgramWaitsFor) {
     std::vector<uint64_t> model{c.press_ns};
     for (uint64_t t = c.press_ns + host::TypematicDelayNs; t < c.press_ns + c.hold_ns; t += host::TypematicIntervalNs)
       model.push_back(t);
-    std::vector<uint64_t> sent;
+    std::vector<uint64_t> sent, sent_machine;
     for (const FakeFrontend::Delivery& d : front.deliveries)
-      if (d.byte == ScanSpace) sent.push_back(d.at_ns);
+      if (d.byte == ScanSpace) {
+        sent.push_back(d.at_ns);
+        sent_machine.push_back(d.machine_ns);
+      }
     ASSERT_EQ(sent.size(), model.size());
     ASSERT_EQ(taken.size(), model.size());
     const uint64_t wait = c.wait_units * machine::NsPerDelayUnit;
@@ -261,7 +268,7 @@ TEST(RealTimeHostKeys, HeldKeysRepeatFromThePressWhateverTheProgramWaitsFor) {
     for (size_t i = 0; i < model.size(); ++i) {
       EXPECT_GE(sent[i], model[i]) << "make " << i << " early";
       EXPECT_LE(sent[i], model[i] + late) << "make " << i << " late";
-      EXPECT_GE(taken[i], sent[i]) << "make " << i;
+      EXPECT_GE(taken[i], sent_machine[i]) << "make " << i;
       EXPECT_LE(taken[i], model[i] + wait + Tolerance) << "make " << i << " taken a look late";
     }
     // A host that spins reads its clock thousands of times a millisecond.
@@ -284,8 +291,10 @@ uint64_t DrawInOneInstant(int pictures) {
   return end;
 }
 
-// The program's wait for a key as the game writes it: the buffer emptied, then a new key.
-uint64_t WaitKeyEnds() {
+// The program's wait for a key as the game writes it: the buffer emptied, then a new
+// key. Returns the wall time it ended (machine time ran behind while the program
+// was held for the drawing).
+uint64_t WaitKeyEnds(const FakeFrontend& front) {
   while (KeyWaiting()) TakeKey();
   try {
     while (!KeyWaiting()) {
@@ -293,7 +302,7 @@ uint64_t WaitKeyEnds() {
   } catch (const machine::ProgramExit&) {
     return UINT64_MAX;
   }
-  return machine::TheMachine().Now();
+  return front.Peek();
 }
 
 // On the PC the program's wait after such drawing began only once it was drawn and
@@ -328,7 +337,7 @@ TEST(RealTimeHostKeys, AKeyPressedWhileTheDrawingIsShownIsFlushedByTheWaitAfterI
     front.Press(press + c.hold_ns, usb::Space, false);
     front.quit_at = end + 1500 * Millisecond;
 
-    const uint64_t ended = WaitKeyEnds();
+    const uint64_t ended = WaitKeyEnds(front);
     if (!c.ends_wait) {
       EXPECT_EQ(ended, UINT64_MAX) << "the wait ended at " << ended / Millisecond << " ms";
       continue;

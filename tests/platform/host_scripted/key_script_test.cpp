@@ -140,4 +140,77 @@ TEST(KeyScript, MalformedLineIsAnErrorNamingItsLine) {
   }
 }
 
+TEST(Recording, ReadsEveryLineOfALiveGame) {
+  const scripted::Recording r = scripted::ParseRecording(
+      "# made by ZEMK --record\n"
+      "recording 1\n"
+      "clock 23:59:58.75\n"
+      "no-fm\n"
+      "1200.000500 down Enter\n"
+      "1700.25 repeat Enter\n"
+      "1700.25 time 00:00:01.02\n"
+      "1750 up Enter\n"
+      "2000.123456 end\n");
+  EXPECT_TRUE(r.recorded);
+  ASSERT_TRUE(r.clock);
+  EXPECT_EQ(scripted::FormatTimeOfDay(*r.clock), "23:59:58.75");
+  EXPECT_TRUE(r.no_fm);
+  ASSERT_EQ(r.keys.size(), 3u);
+  EXPECT_EQ(r.keys[0].Ns(), 1'200'000'500u);
+  EXPECT_EQ(r.keys[1].kind, KeyEvent::Repeat);
+  EXPECT_EQ(r.keys[1].Ns(), 1'700'250'000u);
+  EXPECT_EQ(r.keys[2].kind, KeyEvent::Up);
+  ASSERT_EQ(r.times.size(), 1u);
+  EXPECT_EQ(r.times[0].ns, 1'700'250'000u);
+  EXPECT_EQ(scripted::FormatTimeOfDay(r.times[0].time), "00:00:01.02");
+  EXPECT_EQ(r.end_ns, 2'000'123'456u);
+  EXPECT_EQ(r.LastNs(), 2'000'123'456u);
+}
+
+TEST(Recording, AKeyScriptIsARecordingWithoutExtras) {
+  const scripted::Recording r = scripted::ParseRecording("100 tap A\n");
+  EXPECT_FALSE(r.recorded);
+  EXPECT_FALSE(r.clock);
+  EXPECT_FALSE(r.end_ns);
+  EXPECT_EQ(r.keys, ParseKeyScript("100 tap A\n"));
+  EXPECT_EQ(r.LastNs(), 150'000'000u);
+}
+
+TEST(Recording, TimesWrittenAreReadBack) {
+  for (uint64_t ns : {0ull, 1ull, 999'999ull, 1'000'000ull, 12'345'678'750ull, 3'600'000'000'001ull}) {
+    const std::string text = "recording 1\n" + scripted::FormatScriptTime(ns) + " down A\n";
+    EXPECT_EQ(scripted::ParseRecording(text).keys.at(0).Ns(), ns) << text;
+  }
+}
+
+TEST(Recording, MalformedLineIsAnErrorNamingItsLine) {
+  const BadScript cases[] = {
+      {"10 down A\nrecording 1\n", 2, "come first"},
+      {"recording 2\n", 1, "recording 1"},
+      {"clock 12:00:00.00\n", 1, "for recordings"},
+      {"5 repeat A\n", 1, "for recordings"},
+      {"5 time 12:00:00.00\n", 1, "for recordings"},
+      {"5 end\n", 1, "for recordings"},
+      {"recording 1\nclock 24:00:00.00\n", 2, "clock HH:MM:SS.CC"},
+      {"recording 1\nno-fm please\n", 2, "no-fm"},
+      {"recording 1\n5 time 12:60:00.00\n", 2, "12:60:00.00"},
+      {"recording 1\n5 time\n", 2, "MS"},
+      {"recording 1\n5.1234567 down A\n", 2, "5.1234567"},
+      {"recording 1\n5. down A\n", 2, "5."},
+      {"recording 1\n5.5 down A\n5.4 up A\n", 3, "before"},
+      {"recording 1\n5 end\n6 down A\n", 3, "after the end"},
+      {"recording 1\n5 end now\n", 2, "MS"},
+      {"recording 1\n5 repeat Break\n", 2, "Break"},
+  };
+  for (const BadScript& c : cases) {
+    try {
+      scripted::ParseRecording(c.text);
+      ADD_FAILURE() << "no error for: " << c.text;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line(), c.line) << c.text;
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace

@@ -148,26 +148,27 @@ TEST_F(SdlHostTest, MachineTimeFollowsTheWallClockAndNeverGoesBack) {
   const uint64_t before = M().Now();
   host_->host().Wait(3 * Ms);
   EXPECT_GE(M().Now(), before + 3 * Ms);
-  // A sound event is stamped with the wall time it happens, also after a spell
-  // without any port access (a long drawing): an FM register write...
+  // A sound event is stamped with the machine time it happens at, which the
+  // computing time before it (a long drawing, without any port access) does not
+  // move: the wait after it absorbs that. An FM register write...
   struct Stamps : machine::SoundSink {
     void Push(const machine::SoundEvent& e) override { times.push_back(e.time_ns); }
     std::vector<uint64_t> times;
   } stamps;
   M().AttachSound(&stamps);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  uint64_t wall = host_->WallNs();
+  const uint64_t machine_before = M().Now();
   M().PortOut(0x388, 0xB8);
   M().PortOut(0x389, 0x20);
   // ...and a speaker change.
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const uint64_t wall2 = host_->WallNs();
   SpeakerOn(440);
   SpeakerOff();
   M().AttachSound(nullptr);
   ASSERT_EQ(stamps.times.size(), 3u);
-  EXPECT_GE(stamps.times[0], wall);
-  EXPECT_GE(stamps.times[1], wall2);
+  EXPECT_EQ(stamps.times[0], machine_before + machine::IoAccessNs);
+  EXPECT_EQ(stamps.times[1], stamps.times[0] + machine::IoAccessNs);
+  EXPECT_EQ(stamps.times[2], stamps.times[1]);
   // Time the machine spent on its own (port costs) is not taken back.
   const uint64_t ahead = host_->WallNs() + 50 * Ms;
   M().AdvanceTo(ahead);

@@ -8,10 +8,10 @@
 
 #include "game/startup.h"
 #include "game/state.h"
+#include "platform/host_common/paced_replay.h"
 #include "platform/host_common/program_runner.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_scripted/scripted_host.h"
-#include "platform/host_web/paced_replay.h"
 #include "platform/host_web/page_frontend.h"
 #include "platform/host_web/page_options.h"
 #include "platform/host_web/quiet_stretches.h"
@@ -45,7 +45,7 @@ Result Replay(const std::string& keys, uint64_t until_ms) {
 // The page's run of ?clock=12:00:00.00&keys=...(&until=...).
 Result Page(FakePage& page, const std::string& keys, std::optional<uint64_t> until_ms,
             const std::function<void(web_host::PageFrontend&)>& player = {},
-            const std::function<void(web_host::PacedReplayHost&)>& viewer = {}) {
+            const std::function<void(host::PacedReplayHost&)>& viewer = {}) {
   web_host::PageOptions options;
   options.clock = Noon;
   options.keys = scripted::ParseKeyScript(keys);
@@ -58,7 +58,7 @@ Result Page(FakePage& page, const std::string& keys, std::optional<uint64_t> unt
   scripted::ScriptedHost script(m, script_options);
   web_host::PageFrontend front(page, m, Noon);
   host::RealTimeHost live(m, front);
-  web_host::PacedReplayHost paced(m, script, live, front, page, options.HandoverNs());
+  host::PacedReplayHost paced(m, script, live, front, options.HandoverNs());
   paced.SetQuietStretches(web_host::QuietStretches(*options.keys));
   if (player) player(front);
   if (viewer) viewer(paced);
@@ -132,8 +132,8 @@ TEST(PacedReplay, WatchedFasterOrSkippingTheRunIsTheSame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePage page;
-    web_host::PacedReplayHost* watched = nullptr;
-    const Result shown = Page(page, Walk, 9000, {}, [&](web_host::PacedReplayHost& paced) {
+    host::PacedReplayHost* watched = nullptr;
+    const Result shown = Page(page, Walk, 9000, {}, [&](host::PacedReplayHost& paced) {
       watched = &paced;
       paced.SetSkip(c.skip);
       if (c.speed_from_ms == 0)
@@ -155,7 +155,7 @@ TEST(PacedReplay, PlayFromHereStopsTheScriptAtOnce) {
   FakePage page;
   page.close_ns = 8000 * Ms;
   bool live_at_close = false;
-  const Result shown = Page(page, Walk, std::nullopt, {}, [&](web_host::PacedReplayHost& paced) {
+  const Result shown = Page(page, Walk, std::nullopt, {}, [&](host::PacedReplayHost& paced) {
     page.At(2000 * Ms, [&paced] { paced.HandOverNow(); });
     page.At(7990 * Ms, [&] { live_at_close = paced.Live(); });
   });

@@ -1,8 +1,8 @@
-#include "platform/host_web/paced_replay.h"
+#include "platform/host_common/paced_replay.h"
 
 #include <algorithm>
 
-namespace web_host {
+namespace host {
 
 namespace {
 
@@ -13,12 +13,13 @@ constexpr uint64_t YieldNs = 16'000'000;
 
 }  // namespace
 
-PacedReplayHost::PacedReplayHost(machine::Machine& machine, scripted::ScriptedHost& script, host::RealTimeHost& live,
-                                 PageFrontend& front, PageCalls& page, uint64_t handover_ns)
-    : m_(machine), script_(script), live_host_(live), front_(front), page_(page), handover_ns_(handover_ns) {}
+PacedReplayHost::PacedReplayHost(machine::Machine& machine, scripted::ScriptedHost& script, RealTimeHost& live,
+                                 Frontend& front, uint64_t handover_ns)
+    : m_(machine), script_(script), live_host_(live), front_(front), handover_ns_(handover_ns) {}
 
 void PacedReplayHost::Begin() {
   Rebase();
+  live_host_.PaceFromHere();  // what it shows meanwhile is paced as the replay is
   last_yield_ns_ = base_wall_ns_;
   script_.Begin();
   // The program's idle stretches are passed over up to the end of each quiet stretch
@@ -27,7 +28,7 @@ void PacedReplayHost::Begin() {
 }
 
 void PacedReplayHost::Rebase() {
-  base_wall_ns_ = page_.NowNs();
+  base_wall_ns_ = front_.NowNs();
   base_machine_ns_ = m_.Now();
 }
 
@@ -35,16 +36,15 @@ void PacedReplayHost::SetSpeed(unsigned factor) {
   if (factor == 0 || factor == speed_) return;
   // The run goes on from where it is now (the paced moment, or the program's own if it
   // is behind), at the new speed.
-  const uint64_t wall = page_.NowNs();
-  const uint64_t paced = base_machine_ns_ + (wall - base_wall_ns_) * speed_;
+  const uint64_t wall = front_.NowNs();
+  base_machine_ns_ = std::min(Paced(wall), m_.Now());
   base_wall_ns_ = wall;
-  base_machine_ns_ = std::min(paced, m_.Now());
   speed_ = factor;
 }
 
 uint64_t PacedReplayHost::PlayedNs() {
   if (live_) return m_.Now();
-  return std::min(m_.Now(), base_machine_ns_ + (page_.NowNs() - base_wall_ns_) * speed_);
+  return std::min(m_.Now(), Paced(front_.NowNs()));
 }
 
 void PacedReplayHost::HandOverNow() {
@@ -66,19 +66,18 @@ const PacedReplayHost::Stretch* PacedReplayHost::Skipping() const {
 // A run stopped at its time limit shows that moment when the wall clock reaches it.
 // The page sleeps for it here, after the stop has unwound the program, and never
 // while the stop is thrown: it is thrown from inside the machine's calls, which
-// cannot sleep (ports/web/CMakeLists.txt).
+// cannot sleep there (ports/web/CMakeLists.txt).
 void PacedReplayHost::End() {
   if (live_) return live_host_.End();
   script_.End();
-  if (script_.Stopped()) HoldToWall();
+  if (script_.Stopped()) HoldToWall(false);
   live_host_.PresentNow();
 }
 
-// The viewer's controls arrive while the page sleeps: a sleep ends on them.
-void PacedReplayHost::HoldToWall() {
+void PacedReplayHost::HoldToWall(bool watch) {
   for (;;) {
-    const uint64_t wall = page_.NowNs();
-    const uint64_t paced = base_machine_ns_ + (wall - base_wall_ns_) * speed_;
+    const uint64_t wall = front_.NowNs();
+    const uint64_t paced = Paced(wall);
     // A skip starts when the paced moment reaches the stretch, even if the program is
     // already further on.
     const Stretch* skip = Skipping();
@@ -86,25 +85,30 @@ void PacedReplayHost::HoldToWall() {
     const uint64_t until = skip ? skip->from_ns : m_.Now();
     if (until <= paced || m_.Now() >= handover_ns_) return;
     live_host_.PresentNow();
-    page_.Sleep((until - paced + speed_ - 1) / speed_, true);
+    if (watch) {
+      live_host_.Watch();
+      if (live_host_.KeyPressedWhileWatched()) return;
+    }
+    front_.WaitEvents(wall + (until - paced + speed_ - 1) / speed_);
     last_yield_ns_ = wall;
   }
 }
 
 void PacedReplayHost::KeepPace() {
-  if (m_.Now() < handover_ns_) HoldToWall();
-  if (m_.Now() >= handover_ns_) {
+  if (m_.Now() < handover_ns_) HoldToWall(true);
+  // A key the player presses takes the game over at once.
+  if (m_.Now() >= handover_ns_ || live_host_.KeyPressedWhileWatched()) {
     live_ = true;
-    // Taken early, the keys the script holds down are let go, as when the page loses the keyboard.
+    // Taken early, the keys the script holds down are let go, as when the window loses the keyboard.
     if (handed_over_early_) m_.keyboard.ReleaseAll();
-    front_.ContinueFromMachineTime();
-    live_host_.Begin();
+    live_host_.Begin();  // it runs on from this machine time
     return;
   }
-  const uint64_t wall = page_.NowNs();
+  const uint64_t wall = front_.NowNs();
   if (wall >= last_yield_ns_ + YieldNs) {
     live_host_.PresentNow();
-    page_.Sleep(0, false);
+    front_.WaitEvents(wall);  // the page paints meanwhile
+    live_host_.Watch();
     last_yield_ns_ = wall;
   }
 }
@@ -146,4 +150,4 @@ void PacedReplayHost::ToneOff() {
   if (!live_) script_.ToneOff();
 }
 
-}  // namespace web_host
+}  // namespace host

@@ -1,26 +1,25 @@
-// A key script played in the page: the scripted host runs the program on its own
-// clock, exactly as zemk-replay does, and this host holds it back to the pace of the
-// wall clock so that it can be watched (and heard). Once the script's last event
-// has passed, the player's keys take over: the real-time host carries on from there.
-// A viewer may watch it faster, skip the stretches where no key is down, or take
-// the keys at any moment.
+// A recording or key script shown in a real-time front end (the window, the page):
+// the scripted host runs the program on its own clock, exactly as zemk-replay does,
+// and this host holds it back to the pace of the wall clock so that it can be
+// watched (and heard). At the hand-over time the player's keys take over: the
+// real-time host carries on from there. A viewer may watch it faster, skip the
+// stretches where no key is down, or take the keys at any moment.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/host_common/frontend.h"
 #include "platform/host_common/realtime_host.h"
 #include "platform/host_scripted/scripted_host.h"
-#include "platform/host_web/page_calls.h"
-#include "platform/host_web/page_frontend.h"
 
-namespace web_host {
+namespace host {
 
 class PacedReplayHost final : public machine::Host {
  public:
   // handover_ns: machine time after which the live host takes over; UINT64_MAX: never.
-  PacedReplayHost(machine::Machine& machine, scripted::ScriptedHost& script, host::RealTimeHost& live,
-                  PageFrontend& front, PageCalls& page, uint64_t handover_ns);
+  PacedReplayHost(machine::Machine& machine, scripted::ScriptedHost& script, RealTimeHost& live, Frontend& front,
+                  uint64_t handover_ns);
   bool Live() const { return live_; }
 
   // A stretch of machine time [from_ns, to_ns) that the skip runs through unpaced.
@@ -53,21 +52,25 @@ class PacedReplayHost final : public machine::Host {
   void LoopPass() override;
 
  private:
-  // Sleeps while machine time is ahead of the wall clock, and lets the page paint
-  // now and then while it is behind.
+  // Hands over once the time has come; otherwise sleeps while machine time is ahead
+  // of the wall clock, and lets the front end show and take events now and then
+  // while it is behind.
   void KeepPace();
-  // Sleeps while machine time is ahead of the wall clock (at the speed asked for).
-  void HoldToWall();
+  // Sleeps while machine time is ahead of the wall clock (at the speed asked for),
+  // ending the program when `watch` and the window was closed. The viewer's controls
+  // and keys end a sleep.
+  void HoldToWall(bool watch);
   // From now on the pace counts from this moment.
   void Rebase();
+  // The paced moment: where machine time should be by the wall clock.
+  uint64_t Paced(uint64_t wall) const { return base_machine_ns_ + (wall - base_wall_ns_) * speed_; }
   // The quiet stretch the program is in, when the viewer skips them.
   const Stretch* Skipping() const;
 
   machine::Machine& m_;
   scripted::ScriptedHost& script_;
-  host::RealTimeHost& live_host_;
-  PageFrontend& front_;
-  PageCalls& page_;
+  RealTimeHost& live_host_;
+  Frontend& front_;
   uint64_t handover_ns_;
   bool live_ = false;
   uint64_t base_wall_ns_ = 0;     // the wall clock's reading when the pace last changed
@@ -80,4 +83,4 @@ class PacedReplayHost final : public machine::Host {
   std::vector<Stretch> quiet_;
 };
 
-}  // namespace web_host
+}  // namespace host
