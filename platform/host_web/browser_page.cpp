@@ -90,6 +90,7 @@ struct Page {
   web_host::PageFrontend* front = nullptr;  // the running game's front end, if any
   host::Recorder recorder;                  // of the game running or last run
   host::PacedReplayHost* replay = nullptr;  // while a key script plays
+  bool only_watched = false;                // the last run was a replay the viewer never took over
   bool start_asked = false;
   bool restart_asked = false;
   // What the viewer of a replay asked for, kept for the next run of it.
@@ -152,8 +153,10 @@ bool RunOnce(const web_host::PageOptions& options) {
     const bool fm = !options.no_fm;
     end = host::RunProgram({ClearGlobalData, ZemkMain, [fm](machine::Machine& pc) { pc.opl_present = fm; }}, replay);
     page.calls.Watching(nullptr);
+    page.only_watched = !replay.Live();
     page.replay = nullptr;
   } else {
+    page.only_watched = false;
     end = host::RunProgram({ClearGlobalData, ZemkMain}, live);
   }
   page.front = nullptr;
@@ -252,10 +255,12 @@ EMSCRIPTEN_KEEPALIVE double* zemk_watch_status() {
   return w;
 }
 
-// Share: the token of a link of the game so far, and its text (for the download).
+// Share: the token of a link of the game so far, and its text (for the download). A
+// replay only watched, not played on, is shared whole, as it was opened.
 EMSCRIPTEN_KEEPALIVE const char* zemk_share_link() {
   Page& page = ThePage();
-  page.share_text = page.recorder.Text();
+  const bool watching = page.replay != nullptr ? !page.replay->Live() : page.only_watched;
+  page.share_text = watching ? page.script : page.recorder.Text();
   page.token = scripted::EncodeLink(page.share_text);
   return page.token.c_str();
 }

@@ -27,7 +27,7 @@ struct PageOptions {
   std::vector<scripted::TimeReading> times;
   bool no_fm = false;
   std::optional<uint64_t> end_ns;  // the recording's end
-  std::string script;   // the text of the keys
+  std::string script;              // the text of the keys
   // A script played to its end hands over to the player at this machine time.
   uint64_t HandoverNs() const;
   bool Scripted() const { return keys.has_value() || until_ms.has_value(); }

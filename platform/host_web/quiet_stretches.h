@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host_scripted/key_script.h"
 #include "platform/host_common/paced_replay.h"
+#include "platform/host_scripted/key_script.h"
 
 namespace web_host {
 

@@ -164,7 +164,11 @@ TEST_F(SdlGamepadTest, AnIdleGameDoesNotReadAPadLeftAlone) {
     SDL_PushEvent(&quit);
   });
   try {
-    for (;;) desktop_->host().OnPoll(0);
+    // As the game's keyboard look does: a port read, then the look.
+    for (;;) {
+      M().Advance(machine::IoAccessNs);
+      desktop_->host().OnPoll(0);
+    }
   } catch (const machine::ProgramExit&) {
   }
   closer.join();
