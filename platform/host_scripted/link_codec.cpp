@@ -4,11 +4,11 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstdio>
 #include <numeric>
 #include <vector>
 
 #include "platform/host_scripted/key_script.h"
+#include "platform/host_scripted/message_text.h"
 
 namespace scripted {
 
@@ -81,9 +81,7 @@ std::string NameOf(int key) {
   if (key == BreakKey) return "Break";
   if (key == AllKeys) return "All";
   const int code = key - MakeCodes;
-  char name[8];
-  std::snprintf(name, sizeof name, code < 127 ? "SC%02X" : "SCE0%02X", code % 127 + 1);
-  return name;
+  return (code < 127 ? "SC" : "SCE0") + UpperHex(static_cast<uint32_t>(code % 127 + 1), 2);
 }
 
 // The key's place in the list, or -1.
@@ -108,6 +106,12 @@ uint64_t ToNumber(std::string_view s) {
   return ec == std::errc() && end == s.data() + s.size() ? v : UINT64_MAX;
 }
 
+// The number in decimals, at least this many (zeros before it).
+std::string Padded(uint64_t v, size_t digits) {
+  std::string text = std::to_string(v);
+  return text.size() < digits ? std::string(digits - text.size(), '0') + text : text;
+}
+
 std::optional<uint64_t> ParseTime(std::string_view s) {
   const size_t dot = s.find('.');
   const std::string_view whole = s.substr(0, dot);
@@ -128,13 +132,12 @@ std::string FormatTime(uint64_t ns, Style style) {
   std::string text = std::to_string(ns / NsPerMs);
   const uint64_t f = ns % NsPerMs;
   if (f == 0 && (style == Style::Trimmed || style == Style::SixIfFraction)) return text;
-  char decimals[8];
-  std::snprintf(decimals, sizeof decimals, "%06llu", static_cast<unsigned long long>(f));
+  const std::string decimals = Padded(f, 6);
   size_t n = 6;
   if (style == Style::Trimmed)
     while (decimals[n - 1] == '0') --n;
   if (style == Style::ThreeOrSix && f % 1000 == 0) n = 3;
-  return text + '.' + std::string(decimals, n);
+  return text + '.' + decimals.substr(0, n);
 }
 
 }  // namespace
@@ -152,10 +155,8 @@ std::optional<uint64_t> TimeOfDayCs(std::string_view s) {
 namespace {
 
 std::string FormatTimeOfDay(uint64_t cs) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", static_cast<int>(cs / 360000),
-                static_cast<int>(cs / 6000 % 60), static_cast<int>(cs / 100 % 60), static_cast<int>(cs % 100));
-  return text;
+  return Padded(cs / 360000, 2) + ':' + Padded(cs / 6000 % 60, 2) + ':' + Padded(cs / 100 % 60, 2) + '.' +
+         Padded(cs % 100, 2);
 }
 
 std::string FormatLine(const Line& line, Style style) {

@@ -225,10 +225,7 @@ void ScriptedHost::SetTimeOfDay(const machine::TimeOfDay& now) {
 
 void ScriptedHost::Console(std::string_view line) {
   console_lines_.emplace_back(line);
-  if (options_.console == nullptr) return;
-  options_.console->write(line.data(), static_cast<std::streamsize>(line.size()));
-  options_.console->put('\n');
-  options_.console->flush();
+  if (options_.console) options_.console(line);
 }
 
 void ScriptedHost::ToneOn(uint16_t hz) {

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -65,9 +64,11 @@ class ScriptedHost : public machine::Host {
     // Jump the clock to the next due time while the game only polls. Results are the
     // same either way; switching it off makes a run much slower.
     bool skip_idle_polls = true;
-    std::ostream* console = nullptr;  // console lines, flushed one by one
-    Player* player = nullptr;         // decides keys while the program runs
-    bool record_tones = true;         // keep Tones(); off, a long run's memory stays flat
+    // Given each console line as the program writes it (a function rather than a
+    // stream, so that a host without one carries no stream code).
+    std::function<void(std::string_view line)> console;
+    Player* player = nullptr;  // decides keys while the program runs
+    bool record_tones = true;  // keep Tones(); off, a long run's memory stays flat
     // Called for each key press and release as it reaches the keyboard.
     std::function<void(uint64_t t_ns, bool down, machine::KeyCode key)> on_key;
   };
