@@ -72,7 +72,7 @@ std::vector<std::string> KeyNames() {
 }
 
 std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
-  std::vector<KeyEvent> events;
+  std::vector<KeyEvent> events, tap_ups;  // each in time order
   uint64_t last_ms = 0;
   int line_number = 0;
   size_t start = 0;
@@ -112,11 +112,13 @@ std::vector<KeyEvent> ParseKeyScript(std::string_view text) {
     if (!key) throw ScriptError(line_number, "unknown key " + Quoted(words[2]));
     if (action == "down" || action == "tap") events.push_back({ms, KeyEvent::Down, *key, line_number});
     if (action == "up") events.push_back({ms, KeyEvent::Up, *key, line_number});
-    if (action == "tap") events.push_back({ms + TapMs, KeyEvent::Up, *key, line_number});
+    if (action == "tap") tap_ups.push_back({ms + TapMs, KeyEvent::Up, *key, line_number});
   }
-  // Tap releases fall between later lines; lines themselves are already in time order.
-  std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.ms < b.ms; });
-  return events;
+  // Tap releases fall between later lines; a release comes before a line of its time.
+  std::vector<KeyEvent> merged(events.size() + tap_ups.size());
+  std::merge(tap_ups.begin(), tap_ups.end(), events.begin(), events.end(), merged.begin(),
+             [](const KeyEvent& a, const KeyEvent& b) { return a.ms < b.ms; });
+  return merged;
 }
 
 }  // namespace scripted
