@@ -32,12 +32,13 @@ void ScriptedHost::End() {
 }
 
 void ScriptedHost::Schedule(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key) {
-  pending_.insert({t_ns, next_order_++, kind, key});
+  const Scheduled e{t_ns, next_order_++, kind, key};
+  pending_.insert(std::upper_bound(pending_.begin(), pending_.end(), e), e);
   Arm();
 }
 
 void ScriptedHost::WakeAt(uint64_t t_ns) {
-  wakes_.insert(t_ns);
+  wakes_.insert(std::upper_bound(wakes_.begin(), wakes_.end(), t_ns), t_ns);
   Arm();
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,9 +155,9 @@ class ScriptedHost : public machine::Host {
   size_t next_capture_ = 0;
   uint64_t series_ns_ = UINT64_MAX;  // the series' next time
   std::function<uint64_t(uint64_t)> series_;
-  std::set<Scheduled> pending_;
+  std::vector<Scheduled> pending_;  // sorted; a player schedules few at a time
   uint64_t next_order_ = 0;
-  std::multiset<uint64_t> wakes_;
+  std::vector<uint64_t> wakes_;  // sorted
   host::Typematic typematic_;
   std::vector<ToneRecord> tones_;
   std::vector<std::string> console_lines_;
