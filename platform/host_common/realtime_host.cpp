@@ -89,7 +89,7 @@ void RealTimeHost::DeliverKeys(uint64_t now) {
   QueueRepeat(last_pump_ns_);  // the keys are known to be down up to the last pump
   while (!keys_.empty() && now >= next_key_ns_) {
     const PendingKey k = keys_.front();
-    keys_.pop_front();
+    keys_.erase(keys_.begin());
     switch (k.kind) {
       case PendingKey::Press: m_.keyboard.KeyDown(k.key); break;
       case PendingKey::Repeat: m_.keyboard.KeyDown(k.key, true); break;

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_common/deadline_sleep.h"
 #include "platform/host_common/frontend.h"
@@ -168,7 +168,7 @@ class RealTimeHost final : public machine::Host, private InputSink {
   bool in_look_ = false;
   bool pressed_while_watched_ = false;
   WakeMargin margin_;
-  std::deque<PendingKey> keys_;
+  std::vector<PendingKey> keys_;  // a few at a time: the ones typed faster than they go in
   uint64_t next_key_ns_ = 0;
   uint64_t last_key_at_ns_ = 0;  // when the last key event happened
   bool quit_ = false;

@@ -4,11 +4,11 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstdio>
 #include <numeric>
 #include <vector>
 
 #include "platform/host_scripted/key_script.h"
+#include "platform/host_scripted/message_text.h"
 
 namespace scripted {
 
@@ -81,9 +81,7 @@ std::string NameOf(int key) {
   if (key == BreakKey) return "Break";
   if (key == AllKeys) return "All";
   const int code = key - MakeCodes;
-  char name[8];
-  std::snprintf(name, sizeof name, code < 127 ? "SC%02X" : "SCE0%02X", code % 127 + 1);
-  return name;
+  return (code < 127 ? "SC" : "SCE0") + UpperHex(static_cast<uint32_t>(code % 127 + 1), 2);
 }
 
 // The key's place in the list, or -1.
@@ -108,6 +106,12 @@ uint64_t ToNumber(std::string_view s) {
   return ec == std::errc() && end == s.data() + s.size() ? v : UINT64_MAX;
 }
 
+// The number in decimals, at least this many (zeros before it).
+std::string Padded(uint64_t v, size_t digits) {
+  std::string text = std::to_string(v);
+  return text.size() < digits ? std::string(digits - text.size(), '0') + text : text;
+}
+
 std::optional<uint64_t> ParseTime(std::string_view s) {
   const size_t dot = s.find('.');
   const std::string_view whole = s.substr(0, dot);
@@ -128,13 +132,12 @@ std::string FormatTime(uint64_t ns, Style style) {
   std::string text = std::to_string(ns / NsPerMs);
   const uint64_t f = ns % NsPerMs;
   if (f == 0 && (style == Style::Trimmed || style == Style::SixIfFraction)) return text;
-  char decimals[8];
-  std::snprintf(decimals, sizeof decimals, "%06llu", static_cast<unsigned long long>(f));
+  const std::string decimals = Padded(f, 6);
   size_t n = 6;
   if (style == Style::Trimmed)
     while (decimals[n - 1] == '0') --n;
   if (style == Style::ThreeOrSix && f % 1000 == 0) n = 3;
-  return text + '.' + std::string(decimals, n);
+  return text + '.' + decimals.substr(0, n);
 }
 
 }  // namespace
@@ -152,10 +155,8 @@ std::optional<uint64_t> TimeOfDayCs(std::string_view s) {
 namespace {
 
 std::string FormatTimeOfDay(uint64_t cs) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", static_cast<int>(cs / 360000),
-                static_cast<int>(cs / 6000 % 60), static_cast<int>(cs / 100 % 60), static_cast<int>(cs % 100));
-  return text;
+  return Padded(cs / 360000, 2) + ':' + Padded(cs / 6000 % 60, 2) + ':' + Padded(cs / 100 % 60, 2) + '.' +
+         Padded(cs % 100, 2);
 }
 
 std::string FormatLine(const Line& line, Style style) {
@@ -343,19 +344,24 @@ class BitReader {
 // ---- Codes fitted to the symbols' counts (canonical Huffman codes, at most 15 bits) ----
 
 std::vector<int> CodeLengths(std::vector<uint64_t> counts) {
+  // A code has at most a symbol for each key; the tree's nodes live in fixed arrays.
+  constexpr size_t MaxNodes = 2 * KeyCount;
+  constexpr uint16_t None = UINT16_MAX;
   const size_t n = counts.size();
+  std::vector<int> lengths(n);
   for (;;) {
     // Huffman's merges of the two least counts; each symbol's length is its depth.
-    std::vector<uint64_t> weight;
-    std::vector<size_t> parent, leaf(n, SIZE_MAX);
+    std::array<uint64_t, MaxNodes> weight;
+    std::array<uint16_t, MaxNodes> parent;
+    std::array<bool, MaxNodes> merged{};
+    std::array<uint16_t, KeyCount> leaf;
+    size_t nodes = 0;
     for (size_t i = 0; i < n; ++i)
-      if (counts[i] > 0) leaf[i] = weight.size(), weight.push_back(counts[i]), parent.push_back(SIZE_MAX);
-    std::vector<int> lengths(n, 0);
-    const size_t symbols = weight.size();
-    std::vector<bool> merged(symbols, false);
+      if (counts[i] > 0) leaf[i] = static_cast<uint16_t>(nodes), weight[nodes] = counts[i], parent[nodes++] = None;
+    const size_t symbols = nodes;
     for (size_t left = symbols; left > 1; --left) {
       size_t a = SIZE_MAX, b = SIZE_MAX;
-      for (size_t i = 0; i < weight.size(); ++i) {
+      for (size_t i = 0; i < nodes; ++i) {
         if (merged[i]) continue;
         if (a == SIZE_MAX || weight[i] < weight[a])
           b = a, a = i;
@@ -363,16 +369,16 @@ std::vector<int> CodeLengths(std::vector<uint64_t> counts) {
           b = i;
       }
       merged[a] = merged[b] = true;
-      parent[a] = parent[b] = weight.size();
-      weight.push_back(weight[a] + weight[b]);
-      parent.push_back(SIZE_MAX);
-      merged.push_back(false);
+      parent[a] = parent[b] = static_cast<uint16_t>(nodes);
+      weight[nodes] = weight[a] + weight[b];
+      parent[nodes++] = None;
     }
     int longest = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (leaf[i] == SIZE_MAX) continue;
+      lengths[i] = 0;
+      if (counts[i] == 0) continue;
       int depth = symbols == 1 ? 1 : 0;
-      for (size_t at = leaf[i]; parent[at] != SIZE_MAX; at = parent[at]) ++depth;
+      for (size_t at = leaf[i]; parent[at] != None; at = parent[at]) ++depth;
       lengths[i] = depth;
       longest = std::max(longest, depth);
     }
@@ -622,8 +628,8 @@ std::vector<uint8_t> EncodeBits(const std::vector<Line>& lines, Style style, boo
   const std::array<Code, 2> kinds = {Code(kind_lengths[0]), Code(kind_lengths[1])};
   const std::vector<int> key_lengths = CodeLengths(key_counts);
   const Code keys(key_lengths);
-  std::vector<NumberCode> number_codes;
-  for (const std::vector<uint64_t>& values : numbers) number_codes.push_back(NumberCode::Fit(values));
+  std::array<NumberCode, ClassCount> number_codes;
+  for (int c = 0; c < ClassCount; ++c) number_codes[c] = NumberCode::Fit(numbers[c]);
 
   BitWriter w;
   w.Put(final_break, 1);
@@ -660,8 +666,8 @@ std::string DecodeBits(BitReader& r) {
   const Code free_kinds(GetLengths(r, KindCount));
   const Code held_kinds(GetLengths(r, KindCount));
   const Code keys(GetLengths(r, KeyCount));
-  std::vector<NumberCode> numbers;
-  for (int c = 0; c < ClassCount; ++c) numbers.push_back(NumberCode::Read(r));
+  std::array<NumberCode, ClassCount> numbers;
+  for (int c = 0; c < ClassCount; ++c) numbers[c] = NumberCode::Read(r);
 
   auto time_at = [&](uint64_t t) {
     if (t > MaxNs / unit) r.Fail("the link is damaged: a time beyond the longest script");

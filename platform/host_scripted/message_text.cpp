@@ -1,7 +1,6 @@
 #include "platform/host_scripted/message_text.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace scripted {
 
@@ -39,10 +38,15 @@ bool Invisible(uint32_t code) {
 
 }  // namespace
 
+std::string UpperHex(uint32_t value, int digits) {
+  std::string text;
+  for (; value != 0 || digits > 0; value >>= 4, --digits) text.insert(text.begin(), "0123456789ABCDEF"[value & 15]);
+  return text;
+}
+
 std::string Quoted(std::string_view text, size_t max_chars) {
   std::string out = "\"";
   size_t i = 0;
-  char escape[16];
   for (size_t shown = 0; i < text.size() && shown < max_chars; ++shown) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\\') {
@@ -61,11 +65,9 @@ std::string Quoted(std::string_view text, size_t max_chars) {
       if (length != 0 && !Invisible(code)) {
         out.append(text.substr(i, length));
       } else if (length != 0) {
-        std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(code));
-        out += escape;
+        out += "\\u{" + UpperHex(code, 4) + '}';
       } else {
-        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
-        out += escape;
+        out += "\\x" + UpperHex(c, 2);
       }
       i += length != 0 ? length : 1;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ constexpr size_t MaxQuotedChars = 80;
 // quotes and backslashes get a backslash. At most max_chars characters of the text
 // are shown; "..." after the closing quote says that it went on.
 std::string Quoted(std::string_view text, size_t max_chars = MaxQuotedChars);
+
+// The value in upper-case hexadecimal, at least this many digits (zeros before it);
+// written by hand, so that the page's code needs no printf.
+std::string UpperHex(uint32_t value, int digits);
 
 }  // namespace scripted

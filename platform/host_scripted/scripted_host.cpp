@@ -31,12 +31,13 @@ void ScriptedHost::End() {
 }
 
 void ScriptedHost::Schedule(uint64_t t_ns, KeyEvent::Kind kind, machine::KeyCode key) {
-  pending_.insert({t_ns, next_order_++, kind, key});
+  const Scheduled e{t_ns, next_order_++, kind, key};
+  pending_.insert(std::upper_bound(pending_.begin(), pending_.end(), e), e);
   Arm();
 }
 
 void ScriptedHost::WakeAt(uint64_t t_ns) {
-  wakes_.insert(t_ns);
+  wakes_.insert(std::upper_bound(wakes_.begin(), wakes_.end(), t_ns), t_ns);
   Arm();
 }
 
@@ -201,10 +202,7 @@ void ScriptedHost::SetTimeOfDay(const machine::TimeOfDay& now) {
 
 void ScriptedHost::Console(std::string_view line) {
   console_lines_.emplace_back(line);
-  if (options_.console == nullptr) return;
-  options_.console->write(line.data(), static_cast<std::streamsize>(line.size()));
-  options_.console->put('\n');
-  options_.console->flush();
+  if (options_.console) options_.console(line);
 }
 
 void ScriptedHost::ToneOn(uint16_t hz) {

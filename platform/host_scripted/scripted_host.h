@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,9 +69,11 @@ class ScriptedHost : public machine::Host {
     // Jump the clock to the next due time while the game only polls. Results are the
     // same either way; switching it off makes a run much slower.
     bool skip_idle_polls = true;
-    std::ostream* console = nullptr;  // console lines, flushed one by one
-    Player* player = nullptr;         // decides keys while the program runs
-    bool record_tones = true;         // keep Tones(); off, a long run's memory stays flat
+    // Given each console line as the program writes it (a function rather than a
+    // stream, so that a host without one carries no stream code).
+    std::function<void(std::string_view line)> console;
+    Player* player = nullptr;  // decides keys while the program runs
+    bool record_tones = true;  // keep Tones(); off, a long run's memory stays flat
     // Where what reaches the keyboard and the time of day read are recorded (or nullptr).
     host::Recorder* recorder = nullptr;
     // Called for each key press and release as it reaches the keyboard.
@@ -162,9 +162,9 @@ class ScriptedHost : public machine::Host {
   size_t next_capture_ = 0;
   uint64_t series_ns_ = UINT64_MAX;  // the series' next time
   std::function<uint64_t(uint64_t)> series_;
-  std::set<Scheduled> pending_;
+  std::vector<Scheduled> pending_;  // sorted; a player schedules few at a time
   uint64_t next_order_ = 0;
-  std::multiset<uint64_t> wakes_;
+  std::vector<uint64_t> wakes_;  // sorted
   host::Typematic typematic_;
   std::vector<ToneRecord> tones_;
   std::vector<std::string> console_lines_;

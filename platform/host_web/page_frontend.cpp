@@ -24,7 +24,7 @@ uint64_t PageFrontend::NowNs() {
 void PageFrontend::PumpEvents(host::InputSink& sink) {
   while (!events_.empty()) {
     const Event e = events_.front();
-    events_.pop_front();
+    events_.erase(events_.begin());
     if (e.focus_lost)
       sink.FocusLost();
     else

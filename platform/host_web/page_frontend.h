@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -61,9 +60,9 @@ class PageFrontend final : public host::Frontend {
   PageCalls& page_;
   machine::Machine& m_;
   std::optional<machine::TimeOfDay> clock_;
-  int64_t offset_ns_ = 0;  // added to the page's clock
+  int64_t offset_ns_ = 0;      // added to the page's clock
   int64_t machine_behind_ns_ = 0;
-  std::deque<Event> events_;
+  std::vector<Event> events_;  // the few that came since the last pump
   host::ShownScreen shown_;
   std::vector<uint32_t> pixels_;  // the canvas's RGBA frame
 };

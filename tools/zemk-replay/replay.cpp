@@ -296,7 +296,11 @@ Outcome Run(const Options& options, std::istream& in, std::ostream& out, std::os
   host_options.times = std::move(script.times);
   host_options.until_ns = until_ns;
   host_options.skip_idle_polls = options.skip_idle_polls;
-  host_options.console = &out;
+  host_options.console = [&out](std::string_view line) {  // flushed line by line
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.put('\n');
+    out.flush();
+  };
   host_options.record_tones = plan.tone_log.has_value();
   scripted::ScriptedHost host(m, std::move(host_options));
   std::unique_ptr<VideoWriter> video;

@@ -50,4 +50,14 @@ TEST(MessageText, AtMostEightyCharactersAreShown) {
   EXPECT_EQ(Quoted(std::string(200, 'y'), std::string::npos).size(), 202u);
 }
 
+// Hex digits pad to their width and never cut a value that needs more.
+TEST(MessageText, UpperHexPadsButNeverCuts) {
+  const struct {
+    uint32_t value;
+    int digits;
+    const char* text;
+  } cases[] = {{0, 2, "00"}, {0xB, 2, "0B"}, {0xFE, 2, "FE"}, {0x9B, 4, "009B"}, {0x10FFFF, 4, "10FFFF"}, {0, 0, ""}};
+  for (const auto& c : cases) EXPECT_EQ(scripted::UpperHex(c.value, c.digits), c.text) << c.value;
+}
+
 }  // namespace

@@ -44,7 +44,7 @@ class ScriptedHostTest : public ::testing::Test {
     o.keys = scripted::ParseKeyScript(script);
     o.until_ns = until_ms * NsPerMs;
     o.skip_idle_polls = skip;
-    o.console = &console;
+    o.console = [this](std::string_view line) { console << line << '\n'; };
     ScriptedHost host(M(), o);
     if (setup) setup(host);
     bool returned = false;
