@@ -59,7 +59,11 @@ int main() {
     const double cpu0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) {
-      host.OnPoll(0);  // the game looks at the keyboard between pauses, as it does
+      // The game draws and looks at the keyboard between pauses, as it does: with
+      // nothing changing the host would take the loop for one that only polls and
+      // sleep until a key.
+      m.NoteActivity();
+      host.OnPoll(0);
       const auto start = std::chrono::steady_clock::now();
       SpinDelay(static_cast<uint16_t>(25 * ms));
       const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

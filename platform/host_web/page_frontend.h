@@ -60,7 +60,7 @@ class PageFrontend final : public host::Frontend {
   PageCalls& page_;
   machine::Machine& m_;
   std::optional<machine::TimeOfDay> clock_;
-  int64_t offset_ns_ = 0;      // added to the page's clock
+  int64_t offset_ns_ = 0;  // added to the page's clock
   int64_t machine_behind_ns_ = 0;
   std::vector<Event> events_;  // the few that came since the last pump
   host::ShownScreen shown_;
