@@ -13,6 +13,7 @@ void RealTimeHost::Begin() {
   // over) at the wall clock's pace.
   Rebase();
   m_.SetNextDue(UINT64_MAX);
+  last_look_ns_ = last_stamp_ns_ = m_.Now();  // what a replay before recorded comes before
   if (recorder_ != nullptr && !recorder_->Begun()) recorder_->Begin(front_.LocalTime(), m_.opl_present);
 }
 
@@ -101,7 +102,7 @@ void RealTimeHost::DeliverKeys(uint64_t now) {
       // In the order of PendingKey::Kind.
       static constexpr std::string_view Lines[] = {"down", "repeat", "up", "down Break", "up All"};
       const bool named = k.kind == PendingKey::Press || k.kind == PendingKey::Repeat || k.kind == PendingKey::Release;
-      recorder_->Event(EventNs(), Lines[k.kind], named ? &k.key : nullptr);
+      recorder_->Event(StampNs(false), Lines[k.kind], named ? &k.key : nullptr);
     }
     next_key_ns_ = now + KeySpacingNs;
   }
@@ -193,10 +194,34 @@ void RealTimeHost::CatchUpPolls() {
   if (skip == 0) return;
   m_.AdvanceTo(m_.Now() + skip);
   polls_.Skipped(m_.Now());
+  look_skipped_ = true;
+}
+
+uint64_t RealTimeHost::StampNs(bool reading) {
+  // At a pass's start the pass's first read, a port access away, is the next look.
+  const uint64_t latest = in_pass_start_ ? m_.Now() + machine::IoAccessNs : EventNs();
+  // After a jump over polls the looks passed over come between: no choice then. A
+  // reading only has to keep its place among the lines.
+  const uint64_t earliest = reading         ? last_stamp_ns_
+                            : look_skipped_ ? latest
+                                            : std::max(last_look_ns_ + 1, last_stamp_ns_);
+  uint64_t at = latest;
+  // Machine time moves in port accesses and delay units, all whole multiples of the
+  // port access: the units tried are too, so that the recording's times share it.
+  for (const uint64_t unit : {Millisecond, Millisecond / 10, Millisecond / 100, machine::IoAccessNs}) {
+    const uint64_t round = (earliest + unit - 1) / unit * unit;
+    if (round <= latest) {
+      at = round;
+      break;
+    }
+  }
+  last_stamp_ns_ = at;
+  return at;
 }
 
 void RealTimeHost::OnPoll(uint64_t site) {
   in_look_ = true;
+  look_skipped_ = false;
   gate_.Polled();
   const bool keys_may_go = !gate_.InPass();
   // The program's first look after drawing in an instant comes, as on the PC, once
@@ -217,6 +242,8 @@ void RealTimeHost::OnPoll(uint64_t site) {
     }
   }
   in_look_ = false;
+  look_skipped_ = false;
+  last_look_ns_ = m_.Now();
 }
 
 void RealTimeHost::LoopPass() {
@@ -224,7 +251,9 @@ void RealTimeHost::LoopPass() {
   CatchUp();
   // The keys that came while the pass before ran reach the keyboard before this
   // pass looks at it.
+  in_pass_start_ = true;
   Service(true);
+  in_pass_start_ = false;
 }
 
 // Every wait sleeps until the next thing due (an event, a key, a frame) and ends
@@ -254,7 +283,7 @@ void RealTimeHost::Wait(uint64_t ns) {
 
 machine::TimeOfDay RealTimeHost::Clock() {
   const machine::TimeOfDay t = front_.LocalTime();
-  if (recorder_ != nullptr) recorder_->TimeRead(EventNs(), t);
+  if (recorder_ != nullptr) recorder_->TimeRead(StampNs(true), t);
   return t;
 }
 

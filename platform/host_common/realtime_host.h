@@ -141,6 +141,12 @@ class RealTimeHost final : public machine::Host, private InputSink {
   // look's own time, whose read comes next; elsewhere just after it, which the
   // scripted host meets before the program looks again.
   uint64_t EventNs() const { return in_look_ ? m_.Now() : m_.Now() + 1; }
+  // The time a recording gives a key the keyboard gets now, or a reading of the time
+  // of day (the scripted host hands those out in order): any time after the
+  // program's last look (and the last event recorded) and not after the look that
+  // will see it lands at the same look in the scripted host, since nothing reads the
+  // keyboard in between; the roundest of them keeps the recording short.
+  uint64_t StampNs(bool reading);
   // Polling: machine time moves on by whole periods towards the wall clock.
   void CatchUpPolls();
   bool NeedsPresent();
@@ -166,6 +172,10 @@ class RealTimeHost final : public machine::Host, private InputSink {
   Recorder* recorder_ = nullptr;
   int64_t origin_ns_ = 0;  // wall time minus machine time
   bool in_look_ = false;
+  bool look_skipped_ = false;  // the look under way moved machine time over polls
+  bool in_pass_start_ = false;
+  uint64_t last_look_ns_ = 0;   // machine time of the last look that ended
+  uint64_t last_stamp_ns_ = 0;  // of the last event recorded
   bool pressed_while_watched_ = false;
   WakeMargin margin_;
   std::vector<PendingKey> keys_;  // a few at a time: the ones typed faster than they go in
