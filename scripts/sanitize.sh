@@ -40,6 +40,9 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 cd "$build"
 # The real-window tests press keys against the wall clock; under the sanitizers the game
-# runs several times slower, so they run on their own after the rest.
+# runs several times slower, so they run on their own after the rest. The live games
+# recorded and replayed are left to the plain build: their way to the exit is planned by
+# replaying the game so far while it is played, too slow here to keep up with the
+# window (the recording's own code runs here in the in-process round trip).
 ctest --output-on-failure -j "$jobs" --timeout 1500 -E '^Desktop'
-ctest --output-on-failure --timeout 600 -R '^Desktop'
+ctest --output-on-failure --timeout 600 -R '^Desktop' -E '^DesktopRecordingsReplayExactly$'
