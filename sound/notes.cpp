@@ -10,10 +10,10 @@
 namespace {
 
 // The low 16 bits of x rounded to the nearest integer (halves away from zero).
-uint16_t RoundLowWord(long double x) {
+uint16_t RoundLowWord(double x) {
   if (!std::isfinite(x)) return 0;
-  long double low = std::fmod(std::round(x), 65536.0L);
-  if (low < 0) low += 65536.0L;
+  double low = std::fmod(std::round(x), 65536.0);
+  if (low < 0) low += 65536.0;
   return static_cast<uint16_t>(low);
 }
 
@@ -44,11 +44,13 @@ void Beep(uint16_t ms, uint16_t hz) {
 
 // Note 10 of octave 0 is 440 Hz; each note number is a semitone, each octave a factor of 2.
 // The duration counts thousands of Pause units, seconds when a Pause unit is a millisecond.
+// Doubles give the same whole numbers as extended precision over every octave and note
+// a caller can reach, and keep the browser's build free of software quad arithmetic.
 void PlayNote(double duration, int16_t octave, uint8_t note) {
   int steps_below = 10 - static_cast<int>(note);
-  long double e = static_cast<long double>(octave) - static_cast<long double>(steps_below) / 12.0L;
-  uint16_t hz = RoundLowWord(440.0L * std::exp(e * std::log(2.0L)));
+  double e = static_cast<double>(octave) - static_cast<double>(steps_below) / 12.0;
+  uint16_t hz = RoundLowWord(440.0 * std::exp2(e));
   StartTone(hz);
-  Pause(RoundLowWord(static_cast<long double>(duration) * 1000.0L));
+  Pause(RoundLowWord(duration * 1000.0));
   StopTone();
 }

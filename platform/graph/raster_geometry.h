@@ -15,9 +15,11 @@ namespace gfx {
 using Coord = int64_t;
 __extension__ typedef unsigned __int128 UWide;
 
-// Largest s with s * s <= n, for n below 2^126.
+// Largest s with s * s <= n, for n below 2^126. A double's root is off by at most a
+// few thousand there; one integer Newton step brings it within one, the loops settle it.
 inline uint64_t FloorSqrt(UWide n) {
-  auto s = static_cast<uint64_t>(std::sqrt(static_cast<long double>(n)));
+  auto s = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+  if (s > 0) s = static_cast<uint64_t>((s + n / s) / 2);
   while (static_cast<UWide>(s) * s > n) --s;
   while (static_cast<UWide>(s + 1) * (s + 1) <= n) ++s;
   return s;

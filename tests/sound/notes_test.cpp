@@ -1,6 +1,7 @@
 // Pauses, key waits, beeps and tempered notes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "game/state.h"
@@ -72,6 +73,22 @@ TEST_F(NotesTest, PlayNoteSoundsTheTemperedScale) {
     PlayAndMeasure(0.01, c.octave, c.note, hz, length);
     EXPECT_EQ(hz, c.hz);
     EXPECT_EQ(length, 10 * Ms);
+  }
+}
+
+// The tone asked for is the extended-precision tempered frequency rounded, over every
+// octave a caller could use and every note number from far below to far above the octave.
+TEST_F(NotesTest, PlayNoteRoundsAsExtendedPrecisionWould) {
+  for (int16_t octave = -12; octave <= 20; ++octave) {
+    for (int note = 0; note <= 40; ++note) {
+      long double e = octave - static_cast<long double>(10 - note) / 12.0L;
+      long double exact = std::round(440.0L * std::exp2(e));
+      int want = static_cast<int>(std::fmod(exact, 65536.0L));
+      int hz = 0;
+      uint64_t length = 0;
+      PlayAndMeasure(0.01, octave, static_cast<uint8_t>(note), hz, length);
+      ASSERT_EQ(hz, want) << "octave " << octave << " note " << note;
+    }
   }
 }
 

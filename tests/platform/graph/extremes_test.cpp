@@ -8,10 +8,27 @@
 #include <vector>
 
 #include "platform/graph/graph_internal.h"
+#include "platform/graph/raster_geometry.h"
 #include "tests/platform/graph/raster_fixture.h"
 
 namespace graph_test {
 namespace {
+
+// The rasteriser's integer root, exact at squares and next to them up to its limit.
+TEST(FloorSqrtTest, IsTheLargestRootNotAbove) {
+  using gfx::UWide;
+  const UWide big = (UWide{1} << 126) - 1;
+  const uint64_t big_root = (uint64_t{1} << 63) - 1;  // (2^63 - 1)^2 < 2^126 - 1 < 2^126
+  const uint64_t roots[] = {1, 2, 3, 1000, 46341, 3037000499u, uint64_t{1} << 40, (uint64_t{1} << 62) + 12345};
+  EXPECT_EQ(gfx::FloorSqrt(0), 0u);
+  EXPECT_EQ(gfx::FloorSqrt(big), big_root);
+  for (uint64_t r : roots) {
+    const UWide sq = static_cast<UWide>(r) * r;
+    EXPECT_EQ(gfx::FloorSqrt(sq), r) << r;
+    EXPECT_EQ(gfx::FloorSqrt(sq - 1), r - 1) << r;
+    EXPECT_EQ(gfx::FloorSqrt(sq + 2 * static_cast<UWide>(r)), r) << r;  // (r + 1)^2 - 1
+  }
+}
 
 TEST_F(RasterTest, HugeLinesAreClippedToTheirOnScreenPixels) {
   Line(INT_MIN, 240, INT_MAX, 240);

@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # The page's weight: index.html, every script of the page (each .js beside it but
 # zemk-replay.js, which is node's) and zemk.wasm together, gzipped (gzip -9); the
-# icons and the manifest are not counted. Prints what each part weighs. The goal is
-# 125 KB; with the recordings and the share links' codec the page weighs about
-# 129.6 KB, so the check holds it at 130 KB (130,000 bytes) until the codec is made
-# smaller, and it cannot grow meanwhile.
+# icons and the manifest are not counted. Prints what each part weighs; together they
+# stay within 125 KB (125,000 bytes).
 # Usage: page_size.sh BUILD_WEB_DIR
 set -euo pipefail
 dir=$1
-budget=130000
+budget=125000
 [ -f "$dir/zemk.wasm" ] || { echo "no browser build (no emscripten): skipped"; exit 77; }
 files=(index.html zemk.wasm)
 for f in "$dir"/*.js; do
