@@ -167,6 +167,13 @@ bool RunOnce(const web_host::PageOptions& options) {
 
 extern "C" {
 
+// Where the page writes a KeyboardEvent's code (ASCII, NUL-terminated) for zemk_key:
+// no allocation and no runtime helper for one short string an event.
+EMSCRIPTEN_KEEPALIVE char* zemk_key_code() {
+  static char code[64];
+  return code;
+}
+
 // A KeyboardEvent; 1 when the page must not act on it.
 EMSCRIPTEN_KEEPALIVE int zemk_key(const char* code, int down, int repeat, int alt, int ctrl) {
   Page& page = ThePage();
