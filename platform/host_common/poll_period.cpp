@@ -3,6 +3,7 @@
 namespace host {
 
 PollPeriod::Look PollPeriod::Poll(uint64_t now_ns, uint64_t site, uint64_t activity) {
+  gap_ns_ = now_ns - last_poll_ns_;
   if (activity != last_activity_) {
     last_activity_ = activity;
     last_poll_ns_ = now_ns;

@@ -26,6 +26,9 @@ class PollPeriod {
   // A look at machine time now from `site` with the activity counter at `activity`.
   Look Poll(uint64_t now_ns, uint64_t site, uint64_t activity);
   uint64_t PeriodNs() const { return period_ns_; }
+  // Machine time from the look before to the last look: while periodic, also the
+  // gap before every look a whole number of periods on.
+  uint64_t GapNs() const { return gap_ns_; }
   // How far machine time may jump from now (a look's time) staying before `due_ns`: whole periods.
   uint64_t SkipBefore(uint64_t now_ns, uint64_t due_ns) const;
   // How far it may jump from now staying at or before `limit_ns`: whole periods.
@@ -47,6 +50,7 @@ class PollPeriod {
 
   uint64_t last_activity_ = UINT64_MAX;
   uint64_t last_poll_ns_ = 0;
+  uint64_t gap_ns_ = 0;
   uint64_t idle_polls_ = 0;
   PollMark marks_[History] = {};
   uint64_t period_polls_ = 0;  // 0: no period found yet

@@ -197,20 +197,23 @@ void RealTimeHost::CatchUpPolls() {
   look_skipped_ = true;
 }
 
-uint64_t RealTimeHost::StampNs(bool reading) {
+RealTimeHost::StampWindow RealTimeHost::Window(bool reading) const {
   // At a pass's start the pass's first read, a port access away, is the next look.
   const uint64_t latest = in_pass_start_ ? m_.Now() + machine::IoAccessNs : EventNs();
-  // After a jump over polls the looks passed over come between: no choice then. A
-  // reading only has to keep its place among the lines.
-  const uint64_t earliest = reading         ? last_stamp_ns_
-                            : look_skipped_ ? latest
-                                            : std::max(last_look_ns_ + 1, last_stamp_ns_);
-  uint64_t at = latest;
+  if (reading) return {last_stamp_ns_, latest};  // a reading only has to keep its place among the lines
+  // After a jump over polls, the look before this one came a gap before it.
+  const uint64_t look_before = look_skipped_ ? std::max(last_look_ns_, latest - polls_.GapNs()) : last_look_ns_;
+  return {std::max(look_before + 1, last_stamp_ns_), latest};
+}
+
+uint64_t RealTimeHost::StampNs(bool reading) {
+  const StampWindow w = Window(reading);
+  uint64_t at = w.latest;
   // Machine time moves in port accesses and delay units, all whole multiples of the
   // port access: the units tried are too, so that the recording's times share it.
   for (const uint64_t unit : {Millisecond, Millisecond / 10, Millisecond / 100, machine::IoAccessNs}) {
-    const uint64_t round = (earliest + unit - 1) / unit * unit;
-    if (round <= latest) {
+    const uint64_t round = (w.earliest + unit - 1) / unit * unit;
+    if (round <= w.latest) {
       at = round;
       break;
     }

@@ -147,6 +147,11 @@ class RealTimeHost final : public machine::Host, private InputSink {
   // will see it lands at the same look in the scripted host, since nothing reads the
   // keyboard in between; the roundest of them keeps the recording short.
   uint64_t StampNs(bool reading);
+  // The times a key handed over now (or a reading made now) may be given.
+  struct StampWindow {
+    uint64_t earliest, latest;
+  };
+  StampWindow Window(bool reading) const;
   // Polling: machine time moves on by whole periods towards the wall clock.
   void CatchUpPolls();
   bool NeedsPresent();

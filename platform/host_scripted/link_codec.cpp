@@ -61,8 +61,25 @@ enum Kind : uint8_t {
   LiteralKind,
   KindCount
 };
-// The numbers, each class with a code fitted to it.
-enum NumberClass : uint8_t { PressGap, HoldGap, RepeatOffset, OtherGap, ReadingOffset, ClassCount };
+// The numbers, each class with a code fitted to it. A class of times may be told
+// whole: its gaps in the link's unit; or split: in whole milliseconds, then each time's
+// rest past its millisecond in a class of its own. Split pays when most of the times
+// fall on a whole millisecond (the releases and repeats a live game meets in its waits)
+// while the unit is finer (the presses the play loop meets between two port reads).
+enum NumberClass : uint8_t {
+  PressGap,
+  HoldGap,
+  RepeatOffset,
+  OtherGap,
+  ReadingOffset,
+  PressRest,
+  HoldRest,
+  RepeatRest,
+  OtherRest,
+  ClassCount
+};
+constexpr int TimeClasses = 4;
+NumberClass RestOf(NumberClass time) { return static_cast<NumberClass>(PressRest + time); }
 
 // The key names a link knows, in an order of its own that never changes (links stay
 // readable): the script's names, "All" of a release of every key, then any key by its
@@ -472,7 +489,7 @@ class NumberCode {
  public:
   static constexpr int Widths = 65;
 
-  static NumberCode Fit(const std::vector<uint64_t>& values) {
+  static NumberCode Fit(const std::vector<uint64_t>& values, uint64_t* cost = nullptr) {
     NumberCode best;
     uint64_t best_bits = UINT64_MAX;
     for (int k = 0; k < 62; ++k) {
@@ -490,6 +507,7 @@ class NumberCode {
     by_width.Write(header);
     uint64_t bits = header.bits();
     for (uint64_t v : values) bits += by_width.Bits(v);
+    if (cost != nullptr) *cost = std::min(bits, best_bits);
     return bits < best_bits ? by_width : best;
   }
 
@@ -551,21 +569,37 @@ struct Symbol {
   NumberClass number = ClassCount;  // the time's class, when the line has a time
   uint64_t value = 0;               // and its number
   uint64_t reading = 0;             // TimeKind: the offset of the time of day (zigzag)
+  uint64_t at = 0, from = 0;        // the line's time and the time it is told from, in units
 };
+
+// A time `at` told from `from` (the time before, or when a repeat was due) in a class
+// split into milliseconds of `per` units each: the whole part, and the rest.
+uint64_t WholePart(const Symbol& s, uint64_t per) {
+  const uint64_t at = s.at / per, from = s.from / per;
+  return s.number == RepeatOffset ? ZigZag(static_cast<int64_t>(at - from)) : at - from;
+}
 
 Symbol Describe(const Line& line, const Model& model) {
   const uint64_t t = model.Units(line.ns);
   const bool held = Keyed(line.action) && line.key == model.Held();
   switch (line.action) {
     case Down:
-    case Tap: return {line.action == Down ? DownKey : TapKey, line.key, PressGap, t - model.prev()};
-    case Up: return {held ? UpHeld : UpKey, held ? -1 : line.key, HoldGap, t - model.prev()};
-    case Repeat:
-      return {held ? RepeatHeld : RepeatKey, held ? -1 : line.key, RepeatOffset,
-              ZigZag(static_cast<int64_t>(t - model.RepeatDue(line.key)))};
+    case Tap: return {line.action == Down ? DownKey : TapKey, line.key, PressGap, t - model.prev(), 0, t, model.prev()};
+    case Up: return {held ? UpHeld : UpKey, held ? -1 : line.key, HoldGap, t - model.prev(), 0, t, model.prev()};
+    case Repeat: {
+      const uint64_t due = model.RepeatDue(line.key);
+      return {held ? RepeatHeld : RepeatKey,
+              held ? -1 : line.key,
+              RepeatOffset,
+              ZigZag(static_cast<int64_t>(t - due)),
+              0,
+              t,
+              due};
+    }
     case TimeRead:
-      return {TimeKind, -1, OtherGap, t - model.prev(), ZigZag(DayOffset(line.value, model.ReadingDue(t)))};
-    case End: return {EndKind, -1, OtherGap, t - model.prev()};
+      return {TimeKind, -1,          OtherGap, t - model.prev(), ZigZag(DayOffset(line.value, model.ReadingDue(t))),
+              t,        model.prev()};
+    case End: return {EndKind, -1, OtherGap, t - model.prev(), 0, t, model.prev()};
     case RecordingLine: return {RecordingKind};
     case ClockLine: return {ClockKind};
     case NoFm: return {NoFmKind};
@@ -616,14 +650,31 @@ std::vector<uint8_t> EncodeBits(const std::vector<Line>& lines, Style style, boo
   }
   std::array<std::vector<uint64_t>, 2> kind_counts{std::vector<uint64_t>(KindCount), std::vector<uint64_t>(KindCount)};
   std::vector<uint64_t> key_counts(KeyCount);
-  std::array<std::vector<uint64_t>, ClassCount> numbers;
+  // Each class of times told whole or split, whichever is shorter.
+  const uint64_t per = NsPerMs % unit == 0 ? NsPerMs / unit : 1;
+  std::array<std::vector<uint64_t>, ClassCount> numbers, whole_parts;
   for (size_t i = 0; i < symbols.size(); ++i) {
     const Symbol& s = symbols[i];
     ++kind_counts[contexts[i]][s.kind];
     if (s.key >= 0) ++key_counts[s.key];
-    if (s.number != ClassCount) numbers[s.number].push_back(s.value);
+    if (s.number != ClassCount) {
+      numbers[s.number].push_back(s.value);
+      whole_parts[s.number].push_back(WholePart(s, per));
+      numbers[RestOf(s.number)].push_back(s.at % per);
+    }
     if (s.kind == TimeKind) numbers[ReadingOffset].push_back(s.reading);
   }
+  std::array<bool, TimeClasses> split{};
+  for (int c = 0; c < TimeClasses && per > 1; ++c) {
+    uint64_t whole = 0, part = 0, rest = 0;
+    NumberCode::Fit(numbers[c], &whole);
+    NumberCode::Fit(whole_parts[c], &part);
+    NumberCode::Fit(numbers[RestOf(static_cast<NumberClass>(c))], &rest);
+    split[c] = part + rest < whole;
+    if (split[c]) numbers[c] = std::move(whole_parts[c]);
+  }
+  for (int c = 0; c < TimeClasses; ++c)
+    if (!split[c]) numbers[RestOf(static_cast<NumberClass>(c))].clear();
   const std::array<std::vector<int>, 2> kind_lengths = {CodeLengths(kind_counts[0]), CodeLengths(kind_counts[1])};
   const std::array<Code, 2> kinds = {Code(kind_lengths[0]), Code(kind_lengths[1])};
   const std::vector<int> key_lengths = CodeLengths(key_counts);
@@ -635,6 +686,8 @@ std::vector<uint8_t> EncodeBits(const std::vector<Line>& lines, Style style, boo
   w.Put(final_break, 1);
   w.Put(static_cast<uint64_t>(style), 2);
   w.Number(unit - 1, 0);
+  if (per > 1)
+    for (bool b : split) w.Put(b, 1);
   PutLengths(w, kind_lengths[0]);
   PutLengths(w, kind_lengths[1]);
   PutLengths(w, key_lengths);
@@ -645,7 +698,12 @@ std::vector<uint8_t> EncodeBits(const std::vector<Line>& lines, Style style, boo
     const Line& line = lines[i];
     kinds[contexts[i]].Put(w, s.kind);
     if (s.key >= 0) keys.Put(w, s.key);
-    if (s.number != ClassCount) number_codes[s.number].Put(w, s.value);
+    if (s.number != ClassCount && split[s.number]) {
+      number_codes[s.number].Put(w, WholePart(s, per));
+      number_codes[RestOf(s.number)].Put(w, s.at % per);
+    } else if (s.number != ClassCount) {
+      number_codes[s.number].Put(w, s.value);
+    }
     if (s.kind == TimeKind) number_codes[ReadingOffset].Put(w, s.reading);
     if (s.kind == RecordingKind) w.Number(line.value, 0);
     if (s.kind == ClockKind) w.Put(line.value, 24);
@@ -663,6 +721,10 @@ std::string DecodeBits(BitReader& r) {
   const uint64_t unit = r.Number(0) + 1;
   if (unit == 0 || unit > MaxNs) r.Fail("the link is damaged: its time unit is out of range");
   if (r.Failed()) return {};
+  const uint64_t per = NsPerMs % unit == 0 ? NsPerMs / unit : 1;
+  std::array<bool, TimeClasses> split{};
+  if (per > 1)
+    for (bool& b : split) b = r.Get(1) != 0;
   const Code free_kinds(GetLengths(r, KindCount));
   const Code held_kinds(GetLengths(r, KindCount));
   const Code keys(GetLengths(r, KeyCount));
@@ -677,6 +739,22 @@ std::string DecodeBits(BitReader& r) {
     const uint64_t v = numbers[c].Get(r);
     if (v > MaxNs) r.Fail("the link is damaged: a time beyond the longest script");
     return r.Failed() ? 0 : v;
+  };
+  // The time of a line of class c told from `from`: its whole gap, or its milliseconds and rest.
+  auto time_from = [&](uint64_t from, NumberClass c) -> uint64_t {
+    if (!split[c]) {
+      const uint64_t v = next(c);
+      if (c != RepeatOffset) return time_at(from + v);
+      const int64_t offset = UnZigZag(v);
+      if (offset < 0 && static_cast<uint64_t>(-offset) > from) r.Fail("the link is damaged: a time before 0");
+      return time_at(from + static_cast<uint64_t>(offset));
+    }
+    const uint64_t v = next(c), rest = next(RestOf(c));
+    const int64_t ms = c == RepeatOffset ? UnZigZag(v) : static_cast<int64_t>(v);
+    if (rest >= per) r.Fail("the link is damaged: a time's rest beyond its millisecond");
+    if (ms < 0 && static_cast<uint64_t>(-ms) > from / per) r.Fail("the link is damaged: a time before 0");
+    if (r.Failed()) return 0;
+    return time_at((from / per + static_cast<uint64_t>(ms)) * per + rest);
   };
   const uint64_t count = r.Number(0);
   std::string text;
@@ -709,15 +787,12 @@ std::string DecodeBits(BitReader& r) {
     }
     if (kind == DownKey || kind == TapKey || kind == UpKey || kind == RepeatKey) line.key = keys.Get(r);
     if (line.action == Repeat) {
-      const int64_t offset = UnZigZag(next(RepeatOffset));
-      const uint64_t due = model.RepeatDue(line.key);
-      if (offset < 0 && static_cast<uint64_t>(-offset) > due) r.Fail("the link is damaged: a time before 0");
-      line.ns = time_at(due + static_cast<uint64_t>(offset));
+      line.ns = time_from(model.RepeatDue(line.key), RepeatOffset);
     } else if (Timed(line.action)) {
       const NumberClass c = line.action == Up                           ? HoldGap
                             : line.action == Down || line.action == Tap ? PressGap
                                                                         : OtherGap;
-      line.ns = time_at(model.prev() + next(c));
+      line.ns = time_from(model.prev(), c);
     }
     if (line.action == TimeRead) {
       const int64_t offset = UnZigZag(numbers[ReadingOffset].Get(r));

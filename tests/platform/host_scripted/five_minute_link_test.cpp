@@ -32,9 +32,10 @@ class Dice {
   uint64_t state_;
 };
 
-// A recording as a real-time host writes it: keys at the machine time the keyboard
-// got them (anywhere between two port accesses), the keyboard's repeats of a held
-// key a little off its 100 ms rhythm, one reading of the time of day per field laid.
+// A recording as a real-time host writes it: presses at the machine time the keyboard
+// got them (anywhere between two port accesses), most releases on a whole millisecond,
+// the keyboard's repeats of a held key a little off its 100 ms rhythm, one reading of
+// the time of day per field laid.
 class FiveMinuteGame {
  public:
   explicit FiveMinuteGame(uint64_t seed) : dice_(seed) {
@@ -73,8 +74,9 @@ class FiveMinuteGame {
 
   void Wait(uint64_t low_ms, uint64_t high_ms) { t_ += dice_.Between(low_ms, high_ms) * Ms + Step(800); }
   uint64_t Step(uint64_t most) { return dice_.Below(most) * MachineStepNs; }
+  // Most releases come while the game waits, and fall on a whole millisecond.
   void Tap(const char* key) {
-    const uint64_t release = t_ + dice_.Between(60, 180) * Ms + Step(800);
+    const uint64_t release = t_ + dice_.Between(60, 180) * Ms + (dice_.Chance(20) ? Step(800) : 0);
     Line(t_, std::string("down ") + key);
     Line(release, std::string("up ") + key);
     t_ = release;

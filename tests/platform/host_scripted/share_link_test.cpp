@@ -91,6 +91,32 @@ TEST(ShareLink, RecordingLinesCostBitsNotCharacters) {
   EXPECT_LT(token.size(), 120u) << token.size() << " characters for " << text.size();
 }
 
+// A live game's releases and repeats mostly fall on whole milliseconds (in waits) and
+// its presses between two port reads: the finer times cost their own rest, not a finer
+// unit for every line.
+TEST(ShareLink, AFewFineTimesCostOnlyTheirRests) {
+  auto game = [](bool fine) {
+    std::string text = "recording 1\nclock 08:00:00.00\n";
+    uint64_t ms = 1000;
+    for (int i = 0; i < 60; ++i, ms += 700 + 37 * (i % 5)) {
+      const char* key = i % 3 == 0 ? "Up" : "Left";
+      const bool fine_press = fine && i % 4 == 0;
+      text += std::to_string(ms) + (fine_press ? "." + std::to_string(100000 + 1250 * i) : "") + " down " + key + "\n";
+      if (i % 10 == 5) {  // held: repeats a little early and late of their rhythm, one of them fine
+        text += std::to_string(ms + 499) + " repeat " + key + "\n";
+        text += std::to_string(ms + 601) + (fine ? ".001250" : "") + " repeat " + key + "\n";
+        text += std::to_string(ms + 700) + " repeat " + key + "\n";
+      }
+      text += std::to_string(ms + 120 + i % 7) + " up " + key + "\n";
+    }
+    return text + std::to_string(ms) + ".002500 end\n";
+  };
+  const std::string whole = EncodeLink(game(false)), fine = EncodeLink(game(true));
+  EXPECT_EQ(DecodeLink(fine), game(true));
+  // 16 fine times, about 10 bits each.
+  EXPECT_LT(fine.size(), whole.size() + 40) << whole.size() << " characters for whole times, " << fine.size();
+}
+
 TEST(ShareLink, BadTokensNameTheirFault) {
   const std::string good = EncodeLink("500 tap Space\n3500 tap Space\n5000 tap 1\n");
   std::string wrong_format = EncodeLink("");
