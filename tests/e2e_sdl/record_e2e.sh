@@ -150,6 +150,10 @@ for game in "${lean[@]}"; do
       next) next_field || fail "$game: no next field" ;;
     esac
   done
+  # A game answered Y at the quit prompt ends by itself; under wine that takes a moment.
+  if [ "${actions##* }" = tap:y ]; then
+    for _ in $(seq 50); do alive || break; sleep 0.1; done
+  fi
   if alive; then
     shot "$window" "$tmp/live.png"
     if [ "$host" = wine ]; then
