@@ -1,6 +1,6 @@
-// Measures the page in headless Chromium against two floor pages in the same browser
-// build: a blank page, and a page that writes its whole 640x480 canvas at 60 frames a
-// second. The CPU of every Chromium process (grouped by process type) over windows of
+// Measures the page in headless Chromium against floor pages in the same browser
+// build: a blank page, a page that writes its whole 640x480 canvas at 60 frames a
+// second, and that page sounding a tone besides. The CPU of every Chromium process (grouped by process type) over windows of
 // the title with its tune, the credits, the field standing still, and the tank
 // sliding with an arrow held and with taps; and the delay from the key that starts
 // the game to its first picture, and from a key in the field to the canvas.
@@ -34,6 +34,16 @@ const toTopRow = ['500 tap Space', '2000 tap Space', '3000 tap 1', '3500 tap Ent
 const keyCodes = { ArrowUp: 38, ArrowDown: 40, ArrowLeft: 37, ArrowRight: 39, Space: 32, Digit1: 49, Enter: 13 };
 const keyNames = { Space: ' ', Digit1: '1' };
 
+// The 60 fps page, also sounding a quiet tone from its first key on: what the browser
+// spends on frames and an audible tab together, as a slide or the title has both.
+const toneScript = `<script>
+addEventListener('keydown', () => {
+  const audio = new AudioContext(), tone = audio.createOscillator(), gain = audio.createGain();
+  gain.gain.value = 0.05;
+  tone.connect(gain).connect(audio.destination);
+  tone.start();
+}, { once: true });
+</script>`;
 const floors = {
   'blank.html': '<!DOCTYPE html><html><body style="margin:0;background:#000"></body></html>',
   'canvas60.html': `<!DOCTYPE html><html><body style="margin:0;background:#000">
@@ -50,6 +60,7 @@ function frame() {
 requestAnimationFrame(frame);
 </script></body></html>`,
 };
+floors['canvas60tone.html'] = floors['canvas60.html'].replace('</body>', `${toneScript}</body>`);
 
 // The kind of a Chromium process: browser, renderer, gpu, audio, utility.
 function processKind(pid) {
@@ -213,8 +224,9 @@ async function measureFloors(server, work, rep) {
   const browser = await Browser.launch(chromium, path.join(work, `floor${rep}`), ['--window-size=800,600']);
   const r = {};
   try {
-    for (const [name, page] of [['blank', 'blank.html'], ['canvas60', 'canvas60.html']]) {
+    for (const [name, page] of [['blank', 'blank.html'], ['canvas60', 'canvas60.html'], ['canvas60tone', 'canvas60tone.html']]) {
       await browser.page('Page.navigate', { url: `${server.url}${page}` });
+      if (name === 'canvas60tone') await sleep(500), await tap(browser, 'Space');  // once its script listens
       await sleep(2000);
       r[name] = await cpuWindow(browser);
     }
@@ -259,7 +271,11 @@ try {
   }
   console.log('By process kind (median % of a core):');
   for (const [label, state] of rows) console.log(`  ${label}: ${byKind(zemk.map((r) => r[state]))}`);
-  for (const name of ['blank', 'canvas60']) console.log(`  floor ${name}: ${byKind(floor.map((r) => r[name]))}`);
+  for (const name of ['blank', 'canvas60', 'canvas60tone']) console.log(`  floor ${name}: ${byKind(floor.map((r) => r[name]))}`);
+  const tone = median(floor.map((r) => r.canvas60tone.all));
+  console.log(`beside the 60 fps page that also sounds a tone (${tone.toFixed(2)} %): ` +
+              [['title', 'title'], ['sliding held', 'held'], ['sliding tapped', 'tapped']]
+                .map(([label, state]) => `${label} ${(median(zemk.map((r) => r[state].all)) / tone).toFixed(2)} x`).join(', '));
   for (const state of ['held', 'tapped'])
     console.log(`pictures a second while sliding, arrow ${state}: ${median(zemk.map((r) => r[state].pictures)).toFixed(1)}`);
   const ms = (xs) => `median ${median(xs).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms`;
