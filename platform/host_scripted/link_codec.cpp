@@ -567,13 +567,15 @@ struct Symbol {
   Kind kind;
   int key = -1;                     // the key's symbol, when the kind carries one
   NumberClass number = ClassCount;  // the time's class, when the line has a time
-  uint64_t value = 0;               // and its number
-  uint64_t reading = 0;             // TimeKind: the offset of the time of day (zigzag)
   uint64_t at = 0, from = 0;        // the line's time and the time it is told from, in units
+  uint64_t reading = 0;             // TimeKind: the offset of the time of day (zigzag)
 };
 
-// A time `at` told from `from` (the time before, or when a repeat was due) in a class
-// split into milliseconds of `per` units each: the whole part, and the rest.
+// How many of the link's time units make a millisecond; 1 when they do not divide it.
+uint64_t UnitsPerMs(uint64_t unit) { return NsPerMs % unit == 0 ? NsPerMs / unit : 1; }
+
+// A time `at` told from `from` (the time before, or when a repeat was due) in steps of
+// `per` units: a class told whole has steps of one unit, a split one of a millisecond.
 uint64_t WholePart(const Symbol& s, uint64_t per) {
   const uint64_t at = s.at / per, from = s.from / per;
   return s.number == RepeatOffset ? ZigZag(static_cast<int64_t>(at - from)) : at - from;
@@ -584,22 +586,12 @@ Symbol Describe(const Line& line, const Model& model) {
   const bool held = Keyed(line.action) && line.key == model.Held();
   switch (line.action) {
     case Down:
-    case Tap: return {line.action == Down ? DownKey : TapKey, line.key, PressGap, t - model.prev(), 0, t, model.prev()};
-    case Up: return {held ? UpHeld : UpKey, held ? -1 : line.key, HoldGap, t - model.prev(), 0, t, model.prev()};
-    case Repeat: {
-      const uint64_t due = model.RepeatDue(line.key);
-      return {held ? RepeatHeld : RepeatKey,
-              held ? -1 : line.key,
-              RepeatOffset,
-              ZigZag(static_cast<int64_t>(t - due)),
-              0,
-              t,
-              due};
-    }
-    case TimeRead:
-      return {TimeKind, -1,          OtherGap, t - model.prev(), ZigZag(DayOffset(line.value, model.ReadingDue(t))),
-              t,        model.prev()};
-    case End: return {EndKind, -1, OtherGap, t - model.prev(), 0, t, model.prev()};
+    case Tap: return {line.action == Down ? DownKey : TapKey, line.key, PressGap, t, model.prev()};
+    case Up: return {held ? UpHeld : UpKey, held ? -1 : line.key, HoldGap, t, model.prev()};
+    case Repeat:
+      return {held ? RepeatHeld : RepeatKey, held ? -1 : line.key, RepeatOffset, t, model.RepeatDue(line.key)};
+    case TimeRead: return {TimeKind, -1, OtherGap, t, model.prev(), ZigZag(DayOffset(line.value, model.ReadingDue(t)))};
+    case End: return {EndKind, -1, OtherGap, t, model.prev()};
     case RecordingLine: return {RecordingKind};
     case ClockLine: return {ClockKind};
     case NoFm: return {NoFmKind};
@@ -651,14 +643,14 @@ std::vector<uint8_t> EncodeBits(const std::vector<Line>& lines, Style style, boo
   std::array<std::vector<uint64_t>, 2> kind_counts{std::vector<uint64_t>(KindCount), std::vector<uint64_t>(KindCount)};
   std::vector<uint64_t> key_counts(KeyCount);
   // Each class of times told whole or split, whichever is shorter.
-  const uint64_t per = NsPerMs % unit == 0 ? NsPerMs / unit : 1;
+  const uint64_t per = UnitsPerMs(unit);
   std::array<std::vector<uint64_t>, ClassCount> numbers, whole_parts;
   for (size_t i = 0; i < symbols.size(); ++i) {
     const Symbol& s = symbols[i];
     ++kind_counts[contexts[i]][s.kind];
     if (s.key >= 0) ++key_counts[s.key];
     if (s.number != ClassCount) {
-      numbers[s.number].push_back(s.value);
+      numbers[s.number].push_back(WholePart(s, 1));
       whole_parts[s.number].push_back(WholePart(s, per));
       numbers[RestOf(s.number)].push_back(s.at % per);
     }
@@ -698,11 +690,9 @@ std::vector<uint8_t> EncodeBits(const std::vector<Line>& lines, Style style, boo
     const Line& line = lines[i];
     kinds[contexts[i]].Put(w, s.kind);
     if (s.key >= 0) keys.Put(w, s.key);
-    if (s.number != ClassCount && split[s.number]) {
-      number_codes[s.number].Put(w, WholePart(s, per));
-      number_codes[RestOf(s.number)].Put(w, s.at % per);
-    } else if (s.number != ClassCount) {
-      number_codes[s.number].Put(w, s.value);
+    if (s.number != ClassCount) {
+      number_codes[s.number].Put(w, WholePart(s, split[s.number] ? per : 1));
+      if (split[s.number]) number_codes[RestOf(s.number)].Put(w, s.at % per);
     }
     if (s.kind == TimeKind) number_codes[ReadingOffset].Put(w, s.reading);
     if (s.kind == RecordingKind) w.Number(line.value, 0);
@@ -721,7 +711,7 @@ std::string DecodeBits(BitReader& r) {
   const uint64_t unit = r.Number(0) + 1;
   if (unit == 0 || unit > MaxNs) r.Fail("the link is damaged: its time unit is out of range");
   if (r.Failed()) return {};
-  const uint64_t per = NsPerMs % unit == 0 ? NsPerMs / unit : 1;
+  const uint64_t per = UnitsPerMs(unit);
   std::array<bool, TimeClasses> split{};
   if (per > 1)
     for (bool& b : split) b = r.Get(1) != 0;
