@@ -1,9 +1,10 @@
 // Measures the page in headless Chromium against floor pages in the same browser
 // build: a blank page, a page that writes its whole 640x480 canvas at 60 frames a
-// second, and that page sounding a tone besides. The CPU of every Chromium process (grouped by process type) over windows of
-// the title with its tune, the credits, the field standing still, and the tank
-// sliding with an arrow held and with taps; and the delay from the key that starts
-// the game to its first picture, and from a key in the field to the canvas.
+// second, and that page sounding a tone besides. The CPU of every Chromium process
+// (grouped by process type) over windows of the title with its tune, the credits, the
+// field standing still, and the tank sliding with an arrow held and with taps; and the
+// delay from the key that starts the game to its first picture, and from a key in the
+// field to the canvas.
 // Each repetition starts a fresh browser for ZEMK and one for the floors.
 // Where the windows are placed: the title's from 1 s after the key that starts it;
 // a still screen's once the page's audio output has come to rest (a second after
@@ -61,6 +62,7 @@ requestAnimationFrame(frame);
 </script></body></html>`,
 };
 floors['canvas60tone.html'] = floors['canvas60.html'].replace('</body>', `${toneScript}</body>`);
+const floorNames = Object.keys(floors).map((file) => file.replace('.html', ''));
 
 // The kind of a Chromium process: browser, renderer, gpu, audio, utility.
 function processKind(pid) {
@@ -224,8 +226,8 @@ async function measureFloors(server, work, rep) {
   const browser = await Browser.launch(chromium, path.join(work, `floor${rep}`), ['--window-size=800,600']);
   const r = {};
   try {
-    for (const [name, page] of [['blank', 'blank.html'], ['canvas60', 'canvas60.html'], ['canvas60tone', 'canvas60tone.html']]) {
-      await browser.page('Page.navigate', { url: `${server.url}${page}` });
+    for (const name of floorNames) {
+      await browser.page('Page.navigate', { url: `${server.url}${name}.html` });
       if (name === 'canvas60tone') await sleep(500), await tap(browser, 'Space');  // once its script listens
       await sleep(2000);
       r[name] = await cpuWindow(browser);
@@ -271,7 +273,7 @@ try {
   }
   console.log('By process kind (median % of a core):');
   for (const [label, state] of rows) console.log(`  ${label}: ${byKind(zemk.map((r) => r[state]))}`);
-  for (const name of ['blank', 'canvas60', 'canvas60tone']) console.log(`  floor ${name}: ${byKind(floor.map((r) => r[name]))}`);
+  for (const name of floorNames) console.log(`  floor ${name}: ${byKind(floor.map((r) => r[name]))}`);
   const tone = median(floor.map((r) => r.canvas60tone.all));
   console.log(`beside the 60 fps page that also sounds a tone (${tone.toFixed(2)} %): ` +
               [['title', 'title'], ['sliding held', 'held'], ['sliding tapped', 'tapped']]
